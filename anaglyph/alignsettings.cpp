@@ -1,0 +1,3 @@
+#include "anaglyph/alignsettings.h"
+
+AlignSettings alignSettings;

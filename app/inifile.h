@@ -1,0 +1,15 @@
+#ifndef APP_INIFILE_H
+#define APP_INIFILE_H
+
+class vWindow;
+
+// The settings file "Tandem.ini" beside the executable: its first line is the
+// folder of the last file chosen. Load (save 0) makes that folder current, or
+// writes a new file when there is none; save (1) rewrites the file. Problems
+// are told in notices over parent and never stop the program.
+void IniFile(vWindow *parent, int save);
+
+// The settings file's full path, worked out by the load.
+extern char iniPath[256];
+
+#endif

@@ -1,0 +1,12 @@
+#include "image/lrmemorydc.h"
+
+LRMemoryDC::~LRMemoryDC() = default;
+
+unsigned int LRMemoryDC::ReadPixel(int x, int y) {
+  if (x < 0 || x >= Width())
+    return 0xFFFFFFFFu;
+  const vPixel *row = Row(y);
+  if (!row)
+    return 0xFFFFFFFFu;
+  return row[x] & 0x00FFFFFFu;
+}

@@ -1,0 +1,3 @@
+#include "view/tandemcanvaspane.h"
+
+int TandemCanvasPane::LoadTGA(const char *) { return 1; }

@@ -1,0 +1,3 @@
+#include "view/tandemcanvaspane.h"
+
+int TandemCanvasPane::SaveTGA(const char *) { return 1; }

@@ -1,0 +1,112 @@
+#include "v/vapp.h"
+
+#include "v/vappwininfo.h"
+#include "v/vframe.h"
+#include "v/vwindow.h"
+
+#include <QApplication>
+#include <algorithm>
+
+vApp *theApp = nullptr;
+
+vApp::vApp(const char *appName, int, int frameWidth, int frameHeight)
+    : appName(appName ? appName : ""), frameWidth(frameWidth),
+      frameHeight(frameHeight) {
+  theApp = this;
+}
+
+vApp::~vApp() {
+  DestroyClosedWindows();
+  for (const Registration &r : registrations)
+    delete r.info;
+  if (theApp == this)
+    theApp = nullptr;
+}
+
+void vApp::AppCommand(vWindow *, ItemVal id, ItemVal, CmdType) {
+  if (id == M_Exit)
+    Exit();
+}
+
+int vApp::CloseAppWin(vWindow *win) {
+  auto it = std::find(windows.begin(), windows.end(), win);
+  if (it == windows.end())
+    return 1;
+  windows.erase(it);
+  win->CloseWin();
+  closedWindows.push_back(win);
+  if (windows.empty())
+    RequestQuit();
+  return 1;
+}
+
+void vApp::Exit() {
+  const std::vector<vWindow *> open = windows;
+  for (vWindow *win : open)
+    CloseAppWin(win);
+  RequestQuit();
+}
+
+void vApp::KeyIn(vWindow *, vKey, unsigned int) {}
+
+vWindow *vApp::NewAppWin(vWindow *win, const char *, int, int,
+                         vAppWinInfo *winInfo) {
+  if (!win)
+    return nullptr;
+  windows.push_back(win);
+  registrations.push_back({win, winInfo});
+  win->ShowWindow();
+  return win;
+}
+
+void *vApp::winHandle() const { return frame.get(); }
+
+vAppWinInfo *vApp::getAppWinInfo(vWindow *win) const {
+  for (const Registration &r : registrations)
+    if (r.window == win)
+      return r.info;
+  return nullptr;
+}
+
+void vApp::RequestQuit() {
+  quitRequested = true;
+  QCoreApplication::quit();
+}
+
+void vApp::CreateFrame() {
+  frame = std::make_unique<vFrame>(appName.c_str());
+  if (frameWidth > 0 && frameHeight > 0)
+    frame->resize(frameWidth, frameHeight);
+  frame->show();
+}
+
+void vApp::DestroyClosedWindows() {
+  std::vector<vWindow *> closed;
+  closed.swap(closedWindows);
+  for (vWindow *win : closed) {
+    auto reg =
+        std::find_if(registrations.begin(), registrations.end(),
+                     [win](const Registration &r) { return r.window == win; });
+    if (reg != registrations.end()) {
+      delete reg->info;
+      registrations.erase(reg);
+    }
+    delete win;
+  }
+}
+
+void vApp::DestroyFrame() { frame.reset(); }
+
+int vApp::Run(int argc, char **argv) {
+  if (!theApp)
+    return 1;
+  QApplication qtApp(argc, argv);
+  theApp->CreateFrame();
+  const int started = AppMain(argc, argv);
+  if (started != 0)
+    return started;
+  const int result = QApplication::exec();
+  theApp->DestroyClosedWindows();
+  theApp->DestroyFrame();
+  return result;
+}

@@ -1,0 +1,31 @@
+#ifndef V_VCOMMANDPANE_H
+#define V_VCOMMANDPANE_H
+
+#include "v/commandobject.h"
+#include "v/vpane.h"
+
+#include <map>
+
+class QLabel;
+class QWidget;
+
+// A command bar built from a CommandObject table, or a status bar built from
+// a vStatus table. Buttons report their id to the owning window's
+// WindowCommand; texts are changed by id with SetItemString.
+class vCommandPane : public vPane {
+public:
+  explicit vCommandPane(CommandObject *commands);
+  explicit vCommandPane(vStatus *status);
+
+  void Attach(vWindow *window) override;
+  bool SetItemString(ItemVal id, const char *str) override;
+  // The control made for an id, or null.
+  QWidget *Item(ItemVal id) const;
+
+private:
+  CommandObject *commands = nullptr;
+  std::map<ItemVal, QWidget *> items;
+  std::map<ItemVal, QLabel *> texts;
+};
+
+#endif

@@ -1,0 +1,134 @@
+#include "v/vfileselect.h"
+
+#include "v/vapp.h"
+#include "v/vframe.h"
+#include "v/vmodalanswers.h"
+#include "v/vnoticedialog.h"
+#include "v/vwindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <cstring>
+
+namespace {
+
+std::vector<std::string> Filters(const char *const *filter) {
+  std::vector<std::string> filters;
+  for (; filter && *filter; ++filter)
+    filters.emplace_back(*filter);
+  return filters;
+}
+
+// Folder names on this platform are case-sensitive, while a pattern such as
+// "*.Tga" is meant for every spelling of the extension.
+QString CaseInsensitivePattern(const std::string &pattern) {
+  QString glob;
+  for (const QChar c : QString::fromLocal8Bit(pattern.c_str())) {
+    if (c.isLetter())
+      glob += QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper());
+    else
+      glob += c;
+  }
+  return glob;
+}
+
+QString NameFilter(const std::string &pattern) {
+  return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(pattern.c_str()),
+                                       CaseInsensitivePattern(pattern));
+}
+
+QWidget *DialogParent(vWindow *parent) {
+  if (parent && parent->SubWindow())
+    return static_cast<QWidget *>(parent->winHandle());
+  return theApp ? theApp->Frame() : nullptr;
+}
+
+} // namespace
+
+int vFileSelect::FileSelect(const char *prompt, char *fileName, int maxLen,
+                            const char *const *filter, int &filterIndex, int) {
+  return Select(false, prompt, fileName, maxLen, filter, filterIndex);
+}
+
+int vFileSelect::FileSelectSave(const char *prompt, char *fileName, int maxLen,
+                                const char *const *filter, int &filterIndex,
+                                int, int) {
+  return Select(true, prompt, fileName, maxLen, filter, filterIndex);
+}
+
+bool vFileSelect::Accept(const std::string &path, char *fileName, int maxLen) {
+  if (path.empty())
+    return false;
+  if (static_cast<int>(path.size()) > maxLen) {
+    // Cutting the name short would name another file.
+    vNoticeDialog(parent, "Notice")
+        .Notice("The file name is too long for this program.");
+    return false;
+  }
+  std::memcpy(fileName, path.c_str(), path.size() + 1);
+  QDir::setCurrent(
+      QFileInfo(QString::fromLocal8Bit(path.c_str())).absolutePath());
+  return true;
+}
+
+int vFileSelect::Select(bool save, const char *prompt, char *fileName,
+                        int maxLen, const char *const *filter,
+                        int &filterIndex) {
+  const std::vector<std::string> filters = Filters(filter);
+  const std::string prefilled = fileName ? fileName : "";
+
+  if (vModalAnswers::Enabled()) {
+    vModalAnswers::RecordFileRequest(
+        {save, prompt ? prompt : "", prefilled, filters, filterIndex});
+    vModalAnswers::FileAnswer answer;
+    if (!vModalAnswers::TakeFileAnswer(answer) || !answer.accept)
+      return 0;
+    if (!Accept(answer.path, fileName, maxLen))
+      return 0;
+    if (answer.filterIndex >= 0)
+      filterIndex = answer.filterIndex;
+    return 1;
+  }
+
+  QFileDialog dialog(DialogParent(parent),
+                     QString::fromLocal8Bit(prompt ? prompt : ""));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList nameFilters;
+  for (const std::string &pattern : filters)
+    nameFilters << NameFilter(pattern);
+  dialog.setNameFilters(nameFilters);
+  if (filterIndex >= 0 && filterIndex < nameFilters.size())
+    dialog.selectNameFilter(nameFilters[filterIndex]);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave
+                            : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+
+  const QFileInfo start(QString::fromLocal8Bit(prefilled.c_str()));
+  const bool hasFolder = prefilled.find('/') != std::string::npos;
+  dialog.setDirectory(hasFolder ? start.absolutePath() : QDir::currentPath());
+  if (!prefilled.empty())
+    dialog.selectFile(start.fileName());
+
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return 0;
+    const QString chosen = dialog.selectedFiles().first();
+    if (save && !QFileInfo::exists(chosen)) {
+      const auto create = QMessageBox::question(
+          &dialog, dialog.windowTitle(),
+          QStringLiteral("%1 does not exist.\nDo you want to create it?")
+              .arg(QFileInfo(chosen).fileName()));
+      if (create != QMessageBox::Yes)
+        continue;
+    }
+    const int chosenFilter = nameFilters.indexOf(dialog.selectedNameFilter());
+    if (!Accept(chosen.toLocal8Bit().toStdString(), fileName, maxLen))
+      return 0;
+    if (chosenFilter >= 0)
+      filterIndex = chosenFilter;
+    return 1;
+  }
+}

@@ -1,0 +1,3 @@
+#include "v/vapp.h"
+
+int main(int argc, char **argv) { return vApp::Run(argc, argv); }

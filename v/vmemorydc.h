@@ -1,0 +1,60 @@
+#ifndef V_VMEMORYDC_H
+#define V_VMEMORYDC_H
+
+#include "v/vpen.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+// One pixel of a canvas' store: red in bits 0-7, green in 8-15, blue in
+// 16-23, bits 24-31 always set (an opaque RGBX pixel, as the screen copy
+// expects).
+using vPixel = std::uint32_t;
+
+constexpr vPixel vPackPixel(unsigned red, unsigned green, unsigned blue) {
+  return 0xFF000000u | (blue << 16) | (green << 8) | red;
+}
+constexpr unsigned vPixelRed(vPixel p) { return p & 0xFFu; }
+constexpr unsigned vPixelGreen(vPixel p) { return (p >> 8) & 0xFFu; }
+constexpr unsigned vPixelBlue(vPixel p) { return (p >> 16) & 0xFFu; }
+
+// An off-screen drawing canvas. It needs no display: its pixel store is plain
+// memory, made on first use at exactly width x height pixels. When the store
+// cannot be made, drawing has no effect and HasStore() is false.
+class vMemoryDC {
+public:
+  vMemoryDC(int width, int height);
+  virtual ~vMemoryDC();
+  vMemoryDC(const vMemoryDC &) = delete;
+  vMemoryDC &operator=(const vMemoryDC &) = delete;
+
+  int Width() const { return width; }
+  int Height() const { return height; }
+
+  void Clear();
+  void SetPen(const vPen &newPen) { pen = newPen; }
+  const vPen &GetPen() const { return pen; }
+  void DrawPoint(int x, int y);
+
+  // Makes the pixel store if it does not exist yet; false when it cannot be
+  // made (a size the memory cannot hold).
+  bool MakeStore();
+  bool HasStore() const { return store != nullptr; }
+
+  // Bulk access for code that fills or reads whole rows; null without a store
+  // or outside the canvas.
+  vPixel *Row(int y);
+  const vPixel *Row(int y) const;
+
+private:
+  int width;
+  int height;
+  vPen pen;
+  struct FreeStore {
+    void operator()(vPixel *pixels) const { std::free(pixels); }
+  };
+  std::unique_ptr<vPixel[], FreeStore> store;
+};
+
+#endif

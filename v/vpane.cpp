@@ -1,0 +1,3 @@
+#include "v/vpane.h"
+
+vPane::~vPane() { delete widget; }

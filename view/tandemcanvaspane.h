@@ -1,0 +1,76 @@
+#ifndef VIEW_TANDEMCANVASPANE_H
+#define VIEW_TANDEMCANVASPANE_H
+
+#include "image/lrmemorydc.h"
+#include "image/tgaheader.h"
+#include "v/vcanvaspane.h"
+#include "v/vpen.h"
+#include "view/viewmode.h"
+
+#include <cstdint>
+#include <memory>
+
+// The drawing pane of the main window. It holds the image set (the left, the
+// right and the anaglyph picture with their headers) and shows one of them,
+// one screen pixel per picture pixel, from a scroll offset shared by all
+// three. Its scroll bars count in percent of the picture size.
+class TandemCanvasPane : public vCanvasPane {
+public:
+  TandemCanvasPane();
+  ~TandemCanvasPane() override;
+
+  void HPage(int shown, int top) override;
+  void VPage(int shown, int top) override;
+  void HScroll(int step) override;
+  void VScroll(int step) override;
+  void MouseDown(int x, int y, int button) override;
+  void MouseUp(int x, int y, int button) override;
+  void MouseMove(int x, int y, int button) override;
+  void Redraw(int x, int y, int width, int height) override;
+  void Resize(int width, int height) override;
+
+  // Copies the visible part of the picture named by viewMode to the pane.
+  void ShowView();
+  // Shows a bar, with its thumb at 0, for each side the picture exceeds the
+  // view on; hides the others.
+  void UpdateScrollBars();
+  // axes: 1 horizontal, 2 vertical; step in picture pixels.
+  void ScrollView(int axes, int step);
+
+  // Reads a TGA file into the picture named by viewMode (left or right).
+  // 0 read; 1 cannot be opened; 2 not uncompressed true colour; 3 not 24
+  // bits per pixel; 4 a size this program cannot hold.
+  int LoadTGA(const char *path);
+  // Builds the anaglyph. 0 built; 1 the pictures differ in size; 2 a
+  // picture is not loaded.
+  int Make3D();
+  int MakeColored3D();
+  // Writes the anaglyph, cropped to the overlap of the shifted pictures.
+  // 0 written; 1 cannot be opened for writing; 2 writing failed or nothing
+  // overlaps.
+  int SaveTGA(const char *path);
+
+  // The image set.
+  TgaHeader header;
+  TgaHeader leftHeader;
+  TgaHeader rightHeader;
+  std::int32_t imageWidth = 0;
+  std::int32_t imageHeight = 0;
+  // The view and scroll model.
+  std::int32_t viewHeight = 400;
+  std::int32_t viewWidth = 400;
+  std::int32_t scrollY = 0;
+  std::int32_t vShown = 0;
+  std::int32_t scrollX = 0;
+  std::int32_t hShown = 0;
+  vPen pen;
+  ViewMode viewMode = kViewLeft;
+  std::unique_ptr<LRMemoryDC> leftCanvas;
+  std::unique_ptr<LRMemoryDC> rightCanvas;
+  std::unique_ptr<LRMemoryDC> anaglyphCanvas;
+
+private:
+  LRMemoryDC *ViewedCanvas() const;
+};
+
+#endif
