@@ -4,11 +4,28 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The offscreen platform says, for every window, which window-manager hints
+// it ignores; that is no news to the tests.
+QtMessageHandler previousHandler = nullptr;
+
+void QuietHandler(QtMsgType type, const QMessageLogContext &context,
+                  const QString &message) {
+  if (message.startsWith(QStringLiteral("This plugin does not support")))
+    return;
+  if (previousHandler)
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
 // The windows run on the offscreen platform, with every notice and file
 // dialog answered from the tests.
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  previousHandler = qInstallMessageHandler(QuietHandler);
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   vModalAnswers::Enable();

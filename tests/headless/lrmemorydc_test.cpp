@@ -1,0 +1,52 @@
+#include "image/lrmemorydc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LRMemoryDCTest, ReadsBackInsideAndAllOnesOutside) {
+  LRMemoryDC canvas(400, 400);
+  canvas.Clear();
+  const struct {
+    int x, y;
+    unsigned expected;
+  } cases[] = {
+      {0, 0, 0x00FFFFFFu},   {399, 399, 0x00FFFFFFu}, {400, 0, 0xFFFFFFFFu},
+      {0, 400, 0xFFFFFFFFu}, {-1, 0, 0xFFFFFFFFu},    {0, -1, 0xFFFFFFFFu},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(canvas.ReadPixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST(LRMemoryDCTest, PointReadsBackAsBlueGreenRed) {
+  LRMemoryDC canvas(6, 5);
+  canvas.Clear();
+  canvas.SetPen(vPen(0x12, 0x34, 0x56));
+  canvas.DrawPoint(5, 0);
+  EXPECT_EQ(canvas.ReadPixel(5, 0), 0x00563412u);
+  EXPECT_EQ(canvas.ReadPixel(0, 4), 0x00FFFFFFu);
+  canvas.DrawPoint(6, 0); // outside: no effect, no crash
+  EXPECT_EQ(canvas.ReadPixel(6, 0), 0xFFFFFFFFu);
+}
+
+TEST(LRMemoryDCTest, ReplacedCanvasStartsWhiteAtItsNewSize) {
+  auto canvas = std::make_unique<LRMemoryDC>(400, 400);
+  canvas->Clear();
+  canvas->SetPen(vPen(1, 2, 3));
+  canvas->DrawPoint(10, 10);
+  canvas = std::make_unique<LRMemoryDC>(640, 480);
+  canvas->Clear();
+  EXPECT_EQ(canvas->ReadPixel(639, 479), 0x00FFFFFFu);
+  EXPECT_EQ(canvas->ReadPixel(10, 10), 0x00FFFFFFu);
+  EXPECT_EQ(canvas->ReadPixel(640, 0), 0xFFFFFFFFu);
+}
+
+TEST(LRMemoryDCTest, CanvasWhoseStoreCannotBeMadeDrawsNothing) {
+  LRMemoryDC empty(0, 10);
+  empty.Clear();
+  empty.DrawPoint(0, 0);
+  EXPECT_FALSE(empty.HasStore());
+  EXPECT_EQ(empty.ReadPixel(0, 0), 0xFFFFFFFFu);
+}
+
+} // namespace
