@@ -70,6 +70,11 @@ public:
   std::unique_ptr<LRMemoryDC> anaglyphCanvas;
 
 private:
+  using ComposeRowFunction = void (*)(const vPixel *left, const vPixel *right,
+                                      int width, int dx, int brightness,
+                                      vPixel *out);
+  // Builds the anaglyph row by row with one of the two kinds of row.
+  int Compose(ComposeRowFunction composeRow);
   LRMemoryDC *ViewedCanvas() const;
 };
 

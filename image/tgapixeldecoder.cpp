@@ -1,0 +1,88 @@
+#include "image/tgapixeldecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+
+namespace {
+
+constexpr std::uint64_t kChunkSize = 1 << 20;
+
+} // namespace
+
+TgaPixelDecoder::TgaPixelDecoder(std::istream &in, const TgaHeader &header)
+    : stream(&in), width(std::max<int>(header.width, 0)) {
+  // Small files get a buffer of their own size; a pixel needs 3 bytes at once.
+  const std::uint64_t needed =
+      header.idLength +
+      3ull * static_cast<std::uint64_t>(width) *
+          static_cast<std::uint64_t>(std::max<int>(header.height, 0));
+  buffer.resize(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(needed, 3, kChunkSize)));
+  Skip(header.idLength);
+}
+
+TgaPixelDecoder::TgaPixelDecoder(const std::uint8_t *data, std::size_t size,
+                                 const TgaHeader &header)
+    : next(data), end(data + size), width(std::max<int>(header.width, 0)) {
+  Skip(header.idLength);
+}
+
+bool TgaPixelDecoder::Refill() {
+  if (!stream)
+    return false;
+  // Keep the start of a pixel that the last chunk cut in two.
+  const std::size_t kept = static_cast<std::size_t>(end - next);
+  if (kept > 0)
+    std::memmove(buffer.data(), next, kept);
+  stream->read(reinterpret_cast<char *>(buffer.data() + kept),
+               static_cast<std::streamsize>(buffer.size() - kept));
+  const std::size_t got = static_cast<std::size_t>(stream->gcount());
+  if (!*stream)
+    stream = nullptr;
+  next = buffer.data();
+  end = next + kept + got;
+  return got > 0;
+}
+
+void TgaPixelDecoder::Skip(std::size_t count) {
+  while (count > 0) {
+    if (next == end && !Refill())
+      return;
+    const std::size_t step =
+        std::min(count, static_cast<std::size_t>(end - next));
+    next += step;
+    count -= step;
+  }
+}
+
+void TgaPixelDecoder::DecodeRow(vPixel *row) {
+  int x = 0;
+  while (x < width) {
+    // One read either fills the buffer or reaches the end of the stream.
+    if (end - next < 3)
+      Refill();
+    const std::size_t whole = static_cast<std::size_t>(end - next) / 3;
+    if (whole == 0)
+      break;
+    const int count = static_cast<int>(
+        std::min<std::size_t>(whole, static_cast<std::size_t>(width - x)));
+    const std::uint8_t *bytes = next;
+    vPixel *out = row + x;
+    for (int i = 0; i < count; ++i, bytes += 3)
+      out[i] = vPackPixel(bytes[2], bytes[1], bytes[0]);
+    next = bytes;
+    x += count;
+    previous = row[x - 1];
+  }
+  if (x == width)
+    return;
+
+  // The file ended; a pixel it cut short keeps the components it still has.
+  if (next != end) {
+    const unsigned green = end - next >= 2 ? next[1] : vPixelGreen(previous);
+    previous = vPackPixel(vPixelRed(previous), green, next[0]);
+    next = end;
+  }
+  std::fill(row + x, row + width, previous);
+}

@@ -1,0 +1,44 @@
+#ifndef IMAGE_TGAPIXELDECODER_H
+#define IMAGE_TGAPIXELDECODER_H
+
+#include "image/tgaheader.h"
+#include "v/vmemorydc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+// Turns the pixel data of an accepted 24-bit TGA file into canvas rows, one
+// stored row at a time (TgaCanvasRow says where each goes).
+//
+// A file that ends early still yields every pixel: each colour component it
+// no longer supplies repeats that component of the pixel before (black before
+// the first pixel).
+class TgaPixelDecoder {
+public:
+  // `in` stands just after the 18 header bytes. Once it has failed or ended it
+  // is not read again.
+  TgaPixelDecoder(std::istream &in, const TgaHeader &header);
+  // `data` holds the `size` bytes that follow the header.
+  TgaPixelDecoder(const std::uint8_t *data, std::size_t size,
+                  const TgaHeader &header);
+  TgaPixelDecoder(const TgaPixelDecoder &) = delete;
+  TgaPixelDecoder &operator=(const TgaPixelDecoder &) = delete;
+
+  // Fills header.width pixels with the next stored row.
+  void DecodeRow(vPixel *row);
+
+private:
+  bool Refill();
+  void Skip(std::size_t count);
+
+  std::istream *stream = nullptr;
+  std::vector<std::uint8_t> buffer;
+  const std::uint8_t *next = nullptr;
+  const std::uint8_t *end = nullptr;
+  int width;
+  vPixel previous = vPackPixel(0, 0, 0);
+};
+
+#endif

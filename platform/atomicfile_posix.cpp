@@ -1,0 +1,118 @@
+#include "platform/atomicfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Leaves room for the dot and the mkstemp suffix within a 255-byte name.
+constexpr std::size_t kMaxTempStem = 240;
+
+// Root passes access(W_OK) for any file, so a file without a single write bit
+// is taken as read-only for everyone, the way root still needs an execute bit
+// to run a file.
+bool IsWritableFile(const char *path, const struct stat &info) {
+  return S_ISREG(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+         access(path, W_OK) == 0;
+}
+
+unsigned NewFilePermissions() {
+  // umask can only be read by setting it; the old value goes straight back.
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
+
+} // namespace
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Open(const char *path) {
+  Discard();
+  if (!path)
+    return false;
+  const std::string target = path;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                          : target.substr(0, slash);
+  const std::string name =
+      slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty())
+    return false;
+
+  struct stat folderInfo;
+  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) ||
+      access(folder.c_str(), W_OK | X_OK) != 0)
+    return false;
+
+  struct stat targetInfo;
+  if (stat(path, &targetInfo) == 0) {
+    if (!IsWritableFile(path, targetInfo))
+      return false;
+    permissions = targetInfo.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    permissions = NewFilePermissions();
+  } else {
+    return false;
+  }
+
+  std::string temp = (folder == "/" ? "" : folder) + "/." +
+                     name.substr(0, kMaxTempStem) + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return false;
+  targetPath = target;
+  tempPath = temp;
+  descriptor = fd;
+  failed = false;
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void *data, std::size_t size) {
+  if (descriptor < 0 || failed)
+    return false;
+  const char *bytes = static_cast<const char *>(data);
+  while (size > 0) {
+    const ssize_t written = write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      failed = true;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (descriptor < 0)
+    return false;
+  bool ok =
+      !failed && fchmod(descriptor, permissions) == 0 && fsync(descriptor) == 0;
+  // A failing close can be the first report of a failed write (e.g. on NFS).
+  ok = close(descriptor) == 0 && ok;
+  descriptor = -1;
+  if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) == 0) {
+    tempPath.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+void AtomicFileWriter::Discard() {
+  if (descriptor >= 0)
+    close(descriptor);
+  descriptor = -1;
+  if (!tempPath.empty())
+    unlink(tempPath.c_str());
+  tempPath.clear();
+  targetPath.clear();
+}

@@ -1,0 +1,103 @@
+#include "tgafixture.h"
+#include "windowfixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+class LoadSaveNoticeTest : public WindowTest {
+protected:
+  std::string Write(const char *name, const TgaFixture &fixture) {
+    const std::string path = FolderPath() + "/" + name;
+    fixture.Write(path);
+    return path;
+  }
+  void LoadBoth(int width, int height) {
+    TgaFixture pair;
+    pair.width = width;
+    pair.height = height;
+    Answer(Write("l.tga", pair));
+    Press(idLoadLeft);
+    Answer(Write("r.tga", pair));
+    Press(idLoadRight);
+  }
+  void Save(const std::string &path) {
+    Answer(path);
+    window->WindowCommand(idSave3D, 0, C_Menu);
+  }
+};
+
+TEST_F(LoadSaveNoticeTest, RefusedFilesGetTheirNotice) {
+  TgaFixture colourMapped, deep, empty;
+  colourMapped.colorMapType = 1;
+  deep.pixelDepth = 16;
+  empty.height = 0;
+  const struct {
+    TgaFixture file;
+    const char *notice;
+  } cases[] = {
+      {colourMapped, "TGA NOT RGB True Color!!!"},
+      {deep, "3TGA not 24 bit !!!"},
+      {empty, "TGA size not supported!!!"},
+  };
+  for (const auto &c : cases) {
+    vModalAnswers::Reset();
+    Answer(Write("bad.tga", c.file));
+    Press(idLoadLeft);
+    EXPECT_THAT(NoticeTexts(), ElementsAre(c.notice));
+    EXPECT_EQ(Status(), "Viewing Left Eye");
+  }
+}
+
+TEST_F(LoadSaveNoticeTest, PicturesOfDifferentSizesAreNotCombined) {
+  TgaFixture small;
+  Answer(Write("l.tga", small));
+  Press(idLoadLeft);
+  Press(idMake3D);
+  small.height = 6;
+  Answer(Write("r.tga", small));
+  Press(idLoadRight);
+  Press(idMake3D);
+  EXPECT_THAT(NoticeTexts(), ElementsAre("Left & Right not same size!!!",
+                                         "Left & Right not same size!!!"));
+  EXPECT_EQ(Status(), "Viewing 3D");
+}
+
+TEST_F(LoadSaveNoticeTest, ShiftWithoutOverlapIsAnErrorInData) {
+  LoadBoth(6, 5);
+  Press(idMake3D);
+  alignSettings.dx = -6;
+  Save(FolderPath() + "/out.tga");
+  EXPECT_THAT(NoticeTexts(), ElementsAre("Error in data!!!"));
+  EXPECT_EQ(Status(), "Viewing 3D");
+}
+
+TEST_F(LoadSaveNoticeTest, FailedWriteKeepsTheFileThatWasThere) {
+  LoadBoth(64, 48);
+  Press(idMake3D);
+  const std::string target = FolderPath() + "/out.tga";
+  TgaFixture::WriteFile(target, "the earlier picture");
+
+  // A file size limit makes every write past 100 bytes fail, as a full disk
+  // would.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Save(target);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_THAT(NoticeTexts(), ElementsAre("Error in data!!!"));
+  EXPECT_EQ(TgaFixture::ReadFile(target), "the earlier picture");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"l.tga", "out.tga", "r.tga"}))
+      << "no temporary file is left behind";
+}
+
+} // namespace

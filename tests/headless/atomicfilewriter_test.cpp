@@ -1,0 +1,126 @@
+#include "platform/atomicfile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileWriterTest : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "atomicfile.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    target = folder + "/picture.tga";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
+    return names;
+  }
+  static std::string Read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Put(const std::string &path, const std::string &content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static unsigned Mode(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+  static bool Save(const std::string &path, const std::string &content) {
+    AtomicFileWriter writer;
+    return writer.Open(path.c_str()) &&
+           writer.Write(content.data(), content.size()) && writer.Commit();
+  }
+
+  std::string folder;
+  std::string target;
+  const std::vector<std::string> onlyTarget = {"picture.tga"};
+};
+
+TEST_F(AtomicFileWriterTest, ReplacesWholeFileAndKeepsItsPermissions) {
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(Save(target, "a first, longer content"));
+  EXPECT_EQ(Mode(target), 0644u);
+  umask(mask);
+
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_TRUE(Save(target, "short"));
+  EXPECT_EQ(Read(target), "short");
+  EXPECT_EQ(Mode(target), 0640u);
+  EXPECT_EQ(Entries(), onlyTarget);
+}
+
+TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
+  Put(target, "kept");
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  fs::create_directory(folder + "/sub");
+  for (const std::string &path :
+       {target, folder + "/missing/picture.tga", folder + "/sub"}) {
+    AtomicFileWriter writer;
+    EXPECT_FALSE(writer.Open(path.c_str())) << path;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/missing"));
+  EXPECT_EQ(Read(target), "kept");
+  EXPECT_EQ(fs::directory_iterator(folder + "/sub"), fs::directory_iterator());
+  EXPECT_EQ(Entries().size(), 2u);
+}
+
+TEST_F(AtomicFileWriterTest, WithoutCommitTargetStaysAndTemporaryGoes) {
+  Put(target, "old");
+  {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.c_str()));
+    ASSERT_TRUE(writer.Write("new", 3));
+    EXPECT_EQ(Entries().size(), 2u) << "temporary file beside the target";
+  }
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Entries(), onlyTarget);
+}
+
+TEST_F(AtomicFileWriterTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
+  const std::string original(10000, 'o');
+  Put(target, original);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A file size limit fails writes the way a full disk does.
+    const rlimit limit = {4096, 4096};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      _exit(8);
+    AtomicFileWriter writer;
+    const std::string content(20000, 'n');
+    const bool opened = writer.Open(target.c_str());
+    const bool wrote = writer.Write(content.data(), content.size());
+    const bool committed = writer.Commit();
+    _exit((opened ? 0 : 1) | (wrote ? 2 : 0) | (committed ? 4 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: not opened, 2: write passed, 4: commit passed, 8: no limit";
+  EXPECT_EQ(Read(target), original);
+  EXPECT_EQ(Entries(), onlyTarget);
+}
+
+} // namespace

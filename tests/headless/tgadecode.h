@@ -1,0 +1,68 @@
+#ifndef TESTS_HEADLESS_TGADECODE_H
+#define TESTS_HEADLESS_TGADECODE_H
+
+#include "image/tgacodec.h"
+#include "image/tgapixeldecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<vPixel> pixels;
+
+  vPixel *Row(int y) {
+    return pixels.data() + static_cast<std::size_t>(y) * width;
+  }
+  const vPixel *Row(int y) const {
+    return pixels.data() + static_cast<std::size_t>(y) * width;
+  }
+  vPixel &At(int x, int y) { return Row(y)[x]; }
+  vPixel At(int x, int y) const { return Row(y)[x]; }
+  bool operator==(const Picture &) const = default;
+};
+
+inline Picture BlankPicture(const TgaHeader &h) {
+  Picture p;
+  p.width = std::max<int>(h.width, 0);
+  p.height = std::max<int>(h.height, 0);
+  p.pixels.assign(static_cast<std::size_t>(p.width) * p.height, 0);
+  return p;
+}
+
+inline void DecodeInto(TgaPixelDecoder &decoder, const TgaHeader &h,
+                       Picture &picture) {
+  for (int r = 0; r < picture.height; ++r)
+    decoder.DecodeRow(picture.Row(TgaCanvasRow(h, r)));
+}
+
+// Decodes a whole file (header included) of an accepted kind, once from
+// memory and once from a stream; both ways must agree.
+inline Picture DecodeTga(const std::string &file) {
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(file.data());
+  const TgaHeader h = ParseTgaHeader(bytes, file.size());
+  const std::size_t headerBytes =
+      std::min<std::size_t>(file.size(), kTgaHeaderSize);
+
+  Picture fromMemory = BlankPicture(h);
+  TgaPixelDecoder memory(bytes + headerBytes, file.size() - headerBytes, h);
+  DecodeInto(memory, h, fromMemory);
+
+  Picture fromStream = BlankPicture(h);
+  std::istringstream in(file);
+  char header[kTgaHeaderSize];
+  in.read(header, kTgaHeaderSize);
+  TgaPixelDecoder stream(in, h);
+  DecodeInto(stream, h, fromStream);
+
+  EXPECT_TRUE(fromMemory == fromStream) << "memory and stream decoding differ";
+  return fromMemory;
+}
+
+#endif

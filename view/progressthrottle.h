@@ -1,0 +1,24 @@
+#ifndef VIEW_PROGRESSTHROTTLE_H
+#define VIEW_PROGRESSTHROTTLE_H
+
+#include <chrono>
+
+// Says when a long row-by-row job should refresh the screen: at most about
+// 60 times a second, so that showing progress costs little next to the work.
+// The job shows its final state itself once it is done.
+class ProgressThrottle {
+public:
+  bool Due() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < kInterval)
+      return false;
+    last = now;
+    return true;
+  }
+
+private:
+  static constexpr std::chrono::milliseconds kInterval{16};
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+#endif
