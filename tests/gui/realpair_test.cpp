@@ -1,0 +1,157 @@
+#include "windowfixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int Byte(const std::string &file, std::size_t at) {
+  return static_cast<std::uint8_t>(file.at(at));
+}
+
+int Word(const std::string &file, std::size_t at) {
+  return Byte(file, at) | Byte(file, at + 1) << 8;
+}
+
+// A 24-bit TGA file read straight from its bytes; y counts from the top.
+struct TgaBytes {
+  std::string file;
+  int width = 0;
+  int height = 0;
+
+  explicit TgaBytes(const std::string &path)
+      : file(ReadBytes(path)), width(Word(file, 12)), height(Word(file, 14)) {}
+
+  int Descriptor() const { return Byte(file, 17); }
+  bool Complete() const {
+    return Byte(file, 2) == 2 && Byte(file, 16) == 24 &&
+           file.size() >= 18u + Byte(file, 0) + 3u * width * height;
+  }
+  // red, green, blue
+  void At(int x, int y, int rgb[3]) const {
+    const int row = Descriptor() == 0 ? height - 1 - y : y;
+    const std::size_t at =
+        18 + Byte(file, 0) + 3 * (std::size_t(row) * width + x);
+    rgb[0] = Byte(file, at + 2);
+    rgb[1] = Byte(file, at + 1);
+    rgb[2] = Byte(file, at);
+  }
+};
+
+int Clamp(int v) { return std::clamp(v, 0, 255); }
+
+int GrayLevel(const int c[3], int brightness) {
+  return Clamp(
+      ((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100 + c[0] + c[1] + c[2]) / 4 +
+      brightness);
+}
+
+// The file the program must write for the pair, `right` loaded last.
+std::string ExpectedSave(const TgaBytes &left, const TgaBytes &right,
+                         const AlignSettings &s) {
+  const int width = right.width - std::abs(s.dx);
+  const int height = right.height - std::abs(s.dy);
+  std::string out = right.file.substr(0, 18);
+  out[0] = 0;
+  out[12] = static_cast<char>(width & 0xFF);
+  out[13] = static_cast<char>(width >> 8);
+  out[14] = static_cast<char>(height & 0xFF);
+  out[15] = static_cast<char>(height >> 8);
+  const int x0 = std::max(s.dx, 0);
+  const int y0 = std::max(s.dy, 0);
+  for (int row = 0; row < height; ++row) {
+    const int y = right.Descriptor() == 0 ? y0 + height - 1 - row : y0 + row;
+    for (int x = x0; x < x0 + width; ++x) {
+      int l[3];
+      int r[3];
+      left.At(x - s.dx, y - s.dy, l);
+      right.At(x, y, r);
+      int red, green, blue;
+      if (s.colored == 1) {
+        red = Clamp(l[0] + s.brightness);
+        green = Clamp(r[1] + s.brightness);
+        blue = Clamp(r[2] + s.brightness);
+      } else {
+        red = GrayLevel(l, s.brightness);
+        green = blue = GrayLevel(r, s.brightness);
+      }
+      out += static_cast<char>(blue);
+      out += static_cast<char>(green);
+      out += static_cast<char>(red);
+    }
+  }
+  return out;
+}
+
+class RealPairTest : public WindowTest {};
+
+} // namespace
+
+TEST_F(RealPairTest, SavedAnaglyphEqualsOneMadeFromTheFiles) {
+  const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
+  const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
+  const TgaBytes left(leftPath);
+  const TgaBytes right(rightPath);
+  ASSERT_TRUE(left.Complete() && right.Complete());
+  ASSERT_EQ(left.width, right.width);
+  ASSERT_EQ(left.height, right.height);
+
+  Answer(leftPath);
+  Press(idLoadLeft);
+  Answer(rightPath);
+  Press(idLoadRight);
+
+  const struct {
+    int colored;
+    int dx;
+    int dy;
+    int brightness;
+  } cases[] = {
+      {0, 12, -3, 25},
+      {1, -20, 7, -30},
+      {1, 12, -3, 25},
+      {0, -20, 7, -30},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE("colored " + std::to_string(c.colored) + ", dx " +
+                 std::to_string(c.dx) + ", dy " + std::to_string(c.dy) +
+                 ", brightness " + std::to_string(c.brightness));
+    alignSettings.colored = c.colored;
+    alignSettings.dx = c.dx;
+    alignSettings.dy = c.dy;
+    alignSettings.brightness = c.brightness;
+    const std::string savedPath =
+        FolderPath() + "/aloe3d_" + std::to_string(n++) + ".tga";
+    Press(idMake3D);
+    Answer(savedPath);
+    window->WindowCommand(idSave3D, 0, C_Menu);
+
+    EXPECT_TRUE(NoticeTexts().empty());
+    EXPECT_EQ(Status(), "Viewing 3D");
+    const std::string saved = ReadBytes(savedPath);
+    const std::string expected = ExpectedSave(left, right, alignSettings);
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_EQ(saved.substr(0, 18), expected.substr(0, 18)) << "header";
+    const auto [a, b] =
+        std::mismatch(saved.begin(), saved.end(), expected.begin());
+    if (a != saved.end() && a - saved.begin() >= 18) {
+      const std::size_t at = a - saved.begin() - 18;
+      const std::size_t rowBytes =
+          3 * std::size_t(right.width - std::abs(c.dx));
+      ADD_FAILURE() << "first different byte " << at + 18 << ": stored row "
+                    << at / rowBytes << ", column " << at % rowBytes / 3
+                    << ", channel "
+                    << "BGR"[at % 3] << ": " << Byte(saved, at + 18)
+                    << " instead of "
+                    << static_cast<int>(static_cast<std::uint8_t>(*b));
+    }
+  }
+}
