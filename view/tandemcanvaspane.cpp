@@ -64,72 +64,64 @@ void TandemCanvasPane::UpdateScrollBars() {
   }
 }
 
+TandemCanvasPane::Axis TandemCanvasPane::AxisOf(int axis) {
+  if (axis == kHorizontal)
+    return {scrollX, imageWidth, viewWidth, hShown, true};
+  return {scrollY, imageHeight, viewHeight, vShown, false};
+}
+
+void TandemCanvasPane::ScrollAxis(int axis, int step) {
+  Axis a = AxisOf(axis);
+  std::int32_t offset = a.scroll + step;
+  if (offset < 0)
+    offset = 0;
+  if (offset > a.length - a.view)
+    offset = a.length - a.view;
+  a.scroll = offset;
+  if (a.length <= 0)
+    return;
+  if (a.horizontal)
+    SetHScroll(a.shown, offset * 100 / a.length);
+  else
+    SetVScroll(a.shown, offset * 100 / a.length);
+}
+
 void TandemCanvasPane::ScrollView(int axes, int step) {
-  if (axes & 1) {
-    std::int32_t x = scrollX + step;
-    if (x < 0)
-      x = 0;
-    if (x > imageWidth - viewWidth)
-      x = imageWidth - viewWidth;
-    scrollX = x;
-    if (imageWidth > 0)
-      SetHScroll(hShown, x * 100 / imageWidth);
-  }
-  if (axes & 2) {
-    std::int32_t y = scrollY + step;
-    if (y < 0)
-      y = 0;
-    if (y > imageHeight - viewHeight)
-      y = imageHeight - viewHeight;
-    scrollY = y;
-    if (imageHeight > 0)
-      SetVScroll(vShown, y * 100 / imageHeight);
-  }
+  if (axes & kHorizontal)
+    ScrollAxis(kHorizontal, step);
+  if (axes & kVertical)
+    ScrollAxis(kVertical, step);
   ShowView();
 }
 
-void TandemCanvasPane::HPage(int, int top) {
-  if (imageWidth <= 0)
+void TandemCanvasPane::Page(int axis, int top) {
+  Axis a = AxisOf(axis);
+  if (a.length <= 0)
     return;
-  const std::int32_t target = top * imageWidth / 100;
-  if (target > scrollX) {
-    // Moving right: a move that ends inside the visible part jumps there,
+  const std::int32_t target = top * a.length / 100;
+  if (target > a.scroll) {
+    // Moving forward: a move that ends inside the visible part jumps there,
     // one beyond it steps a page.
-    const std::int32_t pageEnd = scrollX * 100 / imageWidth + hShown;
-    if (top < pageEnd) {
-      scrollX = target;
-      ScrollView(1, 0);
-    } else {
-      ScrollView(1, kPageStep);
+    const std::int32_t pageEnd = a.scroll * 100 / a.length + a.shown;
+    if (top >= pageEnd) {
+      ScrollView(axis, kPageStep);
+      return;
     }
-    return;
   }
-  scrollX = target;
-  ScrollView(1, 0);
+  a.scroll = target;
+  ScrollView(axis, 0);
 }
 
-void TandemCanvasPane::VPage(int, int top) {
-  if (imageHeight <= 0)
-    return;
-  const std::int32_t target = top * imageHeight / 100;
-  if (target > scrollY) {
-    const std::int32_t pageEnd = scrollY * 100 / imageHeight + vShown;
-    if (top < pageEnd) {
-      scrollY = target;
-      ScrollView(2, 0);
-    } else {
-      ScrollView(2, kPageStep);
-    }
-    return;
-  }
-  scrollY = target;
-  ScrollView(2, 0);
-}
+void TandemCanvasPane::HPage(int, int top) { Page(kHorizontal, top); }
 
-void TandemCanvasPane::HScroll(int step) { ScrollView(1, kArrowStep * step); }
+void TandemCanvasPane::VPage(int, int top) { Page(kVertical, top); }
+
+void TandemCanvasPane::HScroll(int step) {
+  ScrollView(kHorizontal, kArrowStep * step);
+}
 
 void TandemCanvasPane::VScroll(int step) {
-  ScrollView(2, kArrowStep * step);
+  ScrollView(kVertical, kArrowStep * step);
   vCanvasPane::VScroll(step);
 }
 

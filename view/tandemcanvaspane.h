@@ -70,6 +70,20 @@ public:
   std::unique_ptr<LRMemoryDC> anaglyphCanvas;
 
 private:
+  static constexpr int kHorizontal = 1;
+  static constexpr int kVertical = 2;
+  // One axis of the scroll model, as references into the pane's fields.
+  struct Axis {
+    std::int32_t &scroll;
+    std::int32_t length;
+    std::int32_t view;
+    std::int32_t shown;
+    bool horizontal;
+  };
+  Axis AxisOf(int axis);
+  void ScrollAxis(int axis, int step);
+  void Page(int axis, int top);
+
   using ComposeRowFunction = void (*)(const vPixel *left, const vPixel *right,
                                       int width, int dx, int brightness,
                                       vPixel *out);

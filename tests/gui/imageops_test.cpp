@@ -242,10 +242,6 @@ protected:
     return {static_cast<char>(c >> 16 & 0xFF), static_cast<char>(c >> 8 & 0xFF),
             static_cast<char>(c & 0xFF)};
   }
-  static int Word(const std::string &file, int at) {
-    return static_cast<unsigned char>(file[at]) |
-           static_cast<unsigned char>(file[at + 1]) << 8;
-  }
 };
 
 TEST_F(SaveTest, WholePictureKeepsHeaderAndRowOrder) {

@@ -1,3 +1,4 @@
+#include "tgafixture.h"
 #include "windowfixture.h"
 
 #include <QProcess>
@@ -91,19 +92,6 @@ bool ParsePpm(const std::string &bytes, Picture *out) {
                            static_cast<std::uint8_t>(bytes[at + 1]),
                            static_cast<std::uint8_t>(bytes[at + 2])});
   return true;
-}
-
-std::string ReadBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-int Byte(const std::string &file, std::size_t at) {
-  return static_cast<std::uint8_t>(file.at(at));
-}
-
-int Word(const std::string &file, std::size_t at) {
-  return Byte(file, at) | Byte(file, at + 1) << 8;
 }
 
 const char *const kPillowWrite =

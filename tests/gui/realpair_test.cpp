@@ -1,3 +1,4 @@
+#include "tgafixture.h"
 #include "windowfixture.h"
 
 #include <algorithm>
@@ -6,19 +7,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-int Byte(const std::string &file, std::size_t at) {
-  return static_cast<std::uint8_t>(file.at(at));
-}
-
-int Word(const std::string &file, std::size_t at) {
-  return Byte(file, at) | Byte(file, at + 1) << 8;
-}
 
 // A 24-bit TGA file read straight from its bytes; y counts from the top.
 struct TgaBytes {

@@ -60,6 +60,19 @@ struct TgaFixture {
   }
 };
 
+inline std::string ReadBytes(const std::string &path) {
+  return TgaFixture::ReadFile(path);
+}
+
+inline int Byte(const std::string &file, std::size_t at) {
+  return static_cast<std::uint8_t>(file.at(at));
+}
+
+// A 16-bit field, low byte first.
+inline int Word(const std::string &file, std::size_t at) {
+  return Byte(file, at) | Byte(file, at + 1) << 8;
+}
+
 // The colour ReadPixel gives for 0x00RRGGBB.
 inline unsigned AsReadPixel(std::uint32_t rgb) {
   return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
