@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -100,6 +101,41 @@ TEST_F(ImageOpsTest, HeaderChecksRefuseInOrderAndChangeNothing) {
   }
   EXPECT_EQ(pane.LoadTGA(Path("missing.tga").c_str()), 1);
 }
+
+// The sanitizers reserve more address space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__)
+rlim_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0)
+      return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+TEST_F(ImageOpsTest, PictureTooLargeForTheMemoryIsRefused) {
+  ASSERT_EQ(Load(kViewLeft, Cornered(6, 5, 0), "good.tga"), 0);
+  // Just the header: 32767 x 32767 pixels, no pixel data.
+  std::string huge = TgaFixture().Bytes().substr(0, 18);
+  huge[12] = huge[14] = '\xFF';
+  huge[13] = huge[15] = '\x7F';
+  TgaFixture::WriteFile(Path("huge.tga"), huge);
+
+  // Address space for what the process has now and a little more, but not
+  // for the 4 GiB the picture needs.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = AddressSpaceInUse() + (1ull << 30);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  pane.viewMode = kViewLeft;
+  const int result = pane.LoadTGA(Path("huge.tga").c_str());
+  setrlimit(RLIMIT_AS, &saved);
+
+  EXPECT_EQ(result, 4);
+  EXPECT_EQ(pane.imageWidth, 6);
+  EXPECT_EQ(pane.leftCanvas->Width(), 6);
+}
+#endif
 
 TEST_F(ImageOpsTest, ColourMapTypesOtherThanOneAreAccepted) {
   TgaFixture f = Cornered(6, 5, 0);
