@@ -20,10 +20,16 @@ int TandemCanvasPane::Make3D() {
 int TandemCanvasPane::MakeColored3D() { return Compose(ComposeColoredRow); }
 
 int TandemCanvasPane::Compose(ComposeRowFunction composeRow) {
-  anaglyphCanvas = std::make_unique<LRMemoryDC>(imageWidth, imageHeight);
-  anaglyphCanvas->Clear();
+  // Every pixel is about to be drawn, so a canvas of the right size is used
+  // again; a rebuild after each adjustment then costs no new memory.
+  if (anaglyphCanvas->Width() != imageWidth ||
+      anaglyphCanvas->Height() != imageHeight || !anaglyphCanvas->HasStore())
+    anaglyphCanvas = std::make_unique<LRMemoryDC>(imageWidth, imageHeight);
+  anaglyphCanvas->SetPen(vPen());
   scrollX = 0;
   scrollY = 0;
+  // Rows not built yet show white.
+  anaglyphCanvas->ClearArea(scrollX, scrollY, viewWidth, viewHeight);
   UpdateScrollBars();
 
   const std::int64_t dy = alignSettings.dy;

@@ -8,5 +8,6 @@ unsigned int LRMemoryDC::ReadPixel(int x, int y) {
   const vPixel *row = Row(y);
   if (!row)
     return 0xFFFFFFFFu;
-  return row[x] & 0x00FFFFFFu;
+  const vPixel p = row[x];
+  return vPixelRed(p) | vPixelGreen(p) << 8 | vPixelBlue(p) << 16;
 }

@@ -18,27 +18,32 @@ int TandemCanvasPane::LoadTGA(const char *path) {
   if (const int refused = CheckTgaHeader(accepted))
     return refused;
 
-  // The new picture is made before anything changes, so that a picture too
-  // large for the memory leaves the image set as it was.
-  auto target = std::make_unique<LRMemoryDC>(accepted.width, accepted.height);
-  if (!target->MakeStore())
-    return kTgaSizeNotSupported;
-  target->Clear();
+  // The new picture's canvas is ready before anything changes, so that a
+  // picture too large for the memory leaves the image set as it was. A canvas
+  // of the same size is used again: every pixel of it is about to be drawn.
+  std::unique_ptr<LRMemoryDC> &slot =
+      viewMode == kViewLeft ? leftCanvas : rightCanvas;
+  std::unique_ptr<LRMemoryDC> target;
+  if (!slot || slot->Width() != accepted.width ||
+      slot->Height() != accepted.height || !slot->HasStore()) {
+    target = std::make_unique<LRMemoryDC>(accepted.width, accepted.height);
+    if (!target->MakeStore())
+      return kTgaSizeNotSupported;
+  }
 
   header = accepted;
   imageWidth = accepted.width;
   imageHeight = accepted.height;
   hShown = viewWidth * 100 / imageWidth;
   vShown = viewHeight * 100 / imageHeight;
-  if (viewMode == kViewLeft) {
-    leftHeader = accepted;
-    leftCanvas = std::move(target);
-  } else {
-    rightHeader = accepted;
-    rightCanvas = std::move(target);
-  }
-  LRMemoryDC *canvas =
-      viewMode == kViewLeft ? leftCanvas.get() : rightCanvas.get();
+  (viewMode == kViewLeft ? leftHeader : rightHeader) = accepted;
+  if (target)
+    slot = std::move(target);
+  LRMemoryDC *canvas = slot.get();
+  canvas->SetPen(vPen());
+  // Rows not read yet show white; only the visible ones can be seen before
+  // they are drawn over.
+  canvas->ClearArea(scrollX, scrollY, viewWidth, viewHeight);
 
   TgaPixelDecoder decoder(file, accepted);
   ProgressThrottle progress;

@@ -94,8 +94,11 @@ bool AtomicFileWriter::Write(const void *data, std::size_t size) {
 bool AtomicFileWriter::Commit() {
   if (descriptor < 0)
     return false;
-  bool ok =
-      !failed && fchmod(descriptor, permissions) == 0 && fsync(descriptor) == 0;
+  // The data is on the disk before the new name points at it, so that after
+  // a crash the name holds the old picture or the whole new one; and a write
+  // error that only the disk reports is still caught here.
+  bool ok = !failed && fchmod(descriptor, permissions) == 0 &&
+            fdatasync(descriptor) == 0;
   // A failing close can be the first report of a failed write (e.g. on NFS).
   ok = close(descriptor) == 0 && ok;
   descriptor = -1;

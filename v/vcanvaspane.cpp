@@ -79,7 +79,7 @@ vCanvasPane::vCanvasPane() : vPane(Canvas) {
   ApplyBar(vBar, vState);
   ConnectBar(hBar, hState, true);
   ConnectBar(vBar, vState, false);
-  screen = QImage(1, 1, QImage::Format_RGBX8888);
+  screen = QImage(1, 1, QImage::Format_RGB32);
   screen.fill(Qt::white);
   SetWidget(box);
 }
@@ -260,8 +260,7 @@ void vCanvasPane::CopyFromMemoryDC(const vMemoryDC *dc, int destX, int destY,
 }
 
 void vCanvasPane::AreaResized(int width, int height) {
-  QImage resized(std::max(width, 1), std::max(height, 1),
-                 QImage::Format_RGBX8888);
+  QImage resized(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   resized.fill(QColor(background.r(), background.g(), background.b()));
   screen = resized;
   Resize(width, height);

@@ -1,12 +1,25 @@
 #include "v/vmemorydc.h"
 
+#include "platform/pixelmemory.h"
+
 #include <algorithm>
 #include <cstdint>
+
+namespace {
+
+constexpr vPixel kWhite = vPackPixel(255, 255, 255);
+
+} // namespace
 
 vMemoryDC::vMemoryDC(int width, int height)
     : width(std::max(width, 0)), height(std::max(height, 0)) {}
 
-vMemoryDC::~vMemoryDC() = default;
+vMemoryDC::~vMemoryDC() { ReleasePixelMemory(store, StoreBytes()); }
+
+std::size_t vMemoryDC::StoreBytes() const {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+         sizeof(vPixel);
+}
 
 bool vMemoryDC::MakeStore() {
   if (store)
@@ -15,18 +28,28 @@ bool vMemoryDC::MakeStore() {
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (count == 0 || count > SIZE_MAX / sizeof(vPixel))
     return false;
-  // calloc hands out large blocks as untouched zero pages, so a picture that
-  // is about to be drawn over whole does not pay for a fill first.
-  store.reset(static_cast<vPixel *>(
-      std::calloc(static_cast<std::size_t>(count), sizeof(vPixel))));
+  store = static_cast<vPixel *>(
+      AllocatePixelMemory(static_cast<std::size_t>(count) * sizeof(vPixel)));
   return store != nullptr;
 }
 
 void vMemoryDC::Clear() {
   if (!MakeStore())
     return;
-  std::fill_n(store.get(), static_cast<std::size_t>(width) * height,
-              vPackPixel(255, 255, 255));
+  std::fill_n(store, static_cast<std::size_t>(width) * height, kWhite);
+}
+
+void vMemoryDC::ClearArea(int x, int y, int areaWidth, int areaHeight) {
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t x1 =
+      std::min<std::int64_t>(std::int64_t{x} + areaWidth, width);
+  const std::int64_t y1 =
+      std::min<std::int64_t>(std::int64_t{y} + areaHeight, height);
+  if (x0 >= x1 || y0 >= y1 || !MakeStore())
+    return;
+  for (std::int64_t row = y0; row < y1; ++row)
+    std::fill(store + row * width + x0, store + row * width + x1, kWhite);
 }
 
 void vMemoryDC::DrawPoint(int x, int y) {
@@ -40,11 +63,11 @@ void vMemoryDC::DrawPoint(int x, int y) {
 vPixel *vMemoryDC::Row(int y) {
   if (y < 0 || y >= height || !MakeStore())
     return nullptr;
-  return store.get() + static_cast<std::size_t>(y) * width;
+  return store + static_cast<std::size_t>(y) * width;
 }
 
 const vPixel *vMemoryDC::Row(int y) const {
   if (y < 0 || y >= height || !store)
     return nullptr;
-  return store.get() + static_cast<std::size_t>(y) * width;
+  return store + static_cast<std::size_t>(y) * width;
 }

@@ -3,21 +3,21 @@
 
 #include "v/vpen.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
-// One pixel of a canvas' store: red in bits 0-7, green in 8-15, blue in
-// 16-23, bits 24-31 always set (an opaque RGBX pixel, as the screen copy
-// expects).
+// One pixel of a canvas' store: blue in bits 0-7, green in 8-15, red in
+// 16-23, bits 24-31 always set. In memory that is blue, green, red, 255: the
+// byte order of TGA pixels, and the screen's own format, so both copies are
+// plain.
 using vPixel = std::uint32_t;
 
 constexpr vPixel vPackPixel(unsigned red, unsigned green, unsigned blue) {
-  return 0xFF000000u | (blue << 16) | (green << 8) | red;
+  return 0xFF000000u | (red << 16) | (green << 8) | blue;
 }
-constexpr unsigned vPixelRed(vPixel p) { return p & 0xFFu; }
+constexpr unsigned vPixelRed(vPixel p) { return (p >> 16) & 0xFFu; }
 constexpr unsigned vPixelGreen(vPixel p) { return (p >> 8) & 0xFFu; }
-constexpr unsigned vPixelBlue(vPixel p) { return (p >> 16) & 0xFFu; }
+constexpr unsigned vPixelBlue(vPixel p) { return p & 0xFFu; }
 
 // An off-screen drawing canvas. It needs no display: its pixel store is plain
 // memory, made on first use at exactly width x height pixels. When the store
@@ -33,6 +33,9 @@ public:
   int Height() const { return height; }
 
   void Clear();
+  // Fills the part of the rectangle that lies inside the canvas with the
+  // background colour.
+  void ClearArea(int x, int y, int areaWidth, int areaHeight);
   void SetPen(const vPen &newPen) { pen = newPen; }
   const vPen &GetPen() const { return pen; }
   void DrawPoint(int x, int y);
@@ -41,6 +44,7 @@ public:
   // made (a size the memory cannot hold).
   bool MakeStore();
   bool HasStore() const { return store != nullptr; }
+  std::size_t StoreBytes() const;
 
   // Bulk access for code that fills or reads whole rows; null without a store
   // or outside the canvas.
@@ -51,10 +55,7 @@ private:
   int width;
   int height;
   vPen pen;
-  struct FreeStore {
-    void operator()(vPixel *pixels) const { std::free(pixels); }
-  };
-  std::unique_ptr<vPixel[], FreeStore> store;
+  vPixel *store = nullptr;
 };
 
 #endif
