@@ -271,9 +271,13 @@ struct PathTimes {
 
 // Lets the pane take the layout and paint requests that the application's
 // event loop would handle between two commands.
+// Lets the window finish what a user's pause between commands would let it
+// finish: layouts, the paints they ask for, and deferred deletions.
 void Settle() {
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  QElapsedTimer settling;
+  settling.start();
+  while (settling.elapsed() < 50)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // The order of calls the main window makes for Load Left, Load Right, Zeb 3D
