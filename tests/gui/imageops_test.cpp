@@ -2,6 +2,7 @@
 #include "tgafixture.h"
 #include "view/tandemcanvaspane.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -190,6 +191,34 @@ TEST_F(ImageOpsTest, EachSideKeepsItsOwnPicture) {
   EXPECT_EQ(pane.hShown, pane.viewWidth * 100 / 640);
   EXPECT_EQ(pane.vShown, pane.viewHeight * 100 / 480);
   EXPECT_EQ(pane.scrollX, 7) << "loading keeps the offsets";
+}
+
+TEST_F(ImageOpsTest, ScreenEndsShowingWhatARowByRowCopyWouldShow) {
+  pane.Widget()->resize(120, 90);
+  pane.Widget()->show();
+  auto shownIsCanvas = [&](LRMemoryDC &canvas, int fromX, int fromY) {
+    const QImage screen = pane.ScreenImage();
+    for (int y = 0; y < pane.viewHeight; ++y)
+      for (int x = 0; x < pane.viewWidth; ++x)
+        if (screen.pixel(x, y) !=
+            (0xFF000000u | AsReadPixel(canvas.ReadPixel(fromX + x, fromY + y))))
+          return false;
+    return true;
+  };
+  TgaFixture picture = Cornered(300, 200, 0);
+  picture.color = [](int x, int y) {
+    return static_cast<std::uint32_t>(x << 16 | y << 8 | ((x ^ y) & 0xFF));
+  };
+  // The first picture brings the scroll bars, which settle the view's size.
+  ASSERT_EQ(Load(kViewRight, picture, "r.tga"), 0);
+  QApplication::processEvents();
+  pane.scrollX = 30;
+  pane.scrollY = 40;
+  ASSERT_EQ(Load(kViewLeft, picture, "l.tga"), 0);
+  EXPECT_TRUE(shownIsCanvas(*pane.leftCanvas, 30, 40));
+  pane.viewMode = kViewAnaglyph;
+  ASSERT_EQ(pane.Make3D(), 0);
+  EXPECT_TRUE(shownIsCanvas(*pane.anaglyphCanvas, 0, 0));
 }
 
 TEST_F(ImageOpsTest, MakeRefusesMissingOrMismatchedPicturesAndChangesNothing) {
