@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr std::uint64_t kChunkSize = 1 << 20;
+// Large enough that reading costs little, small enough that a slow source
+// still shows its rows arriving every few hundred kilobytes.
+constexpr std::uint64_t kChunkSize = 256 << 10;
 
 } // namespace
 
