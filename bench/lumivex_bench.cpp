@@ -269,14 +269,17 @@ struct PathTimes {
   double whole = 0;
 };
 
-// Lets the pane take the layout and paint requests that the application's
-// event loop would handle between two commands.
+// How long the timed runs pause between commands; a single --compose run,
+// timed as a whole process against other tools, does not pause.
+int settleMs = 50;
+
 // Lets the window finish what a user's pause between commands would let it
 // finish: layouts, the paints they ask for, and deferred deletions.
 void Settle() {
+  QCoreApplication::processEvents();
   QElapsedTimer settling;
   settling.start();
-  while (settling.elapsed() < 50)
+  while (settling.elapsed() < settleMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -673,6 +676,8 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   previousHandler = qInstallMessageHandler(QuietHandler);
   QApplication app(argc, argv);
+  if (o.compose)
+    settleMs = 0;
   TandemCanvasPane pane;
   ShowPane(pane, !o.hidden);
   const double startUp = Ms(started, Clock::now());
