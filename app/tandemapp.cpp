@@ -5,8 +5,6 @@
 #include "platform/platform.h"
 #include "v/vappwininfo.h"
 
-#include <cstring>
-
 TandemApp tandemApp("Lumivex", 0, 0, 0);
 
 TandemApp::~TandemApp() = default;

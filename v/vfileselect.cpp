@@ -1,7 +1,5 @@
 #include "v/vfileselect.h"
 
-#include "v/vapp.h"
-#include "v/vframe.h"
 #include "v/vmodalanswers.h"
 #include "v/vnoticedialog.h"
 #include "v/vwindow.h"
@@ -37,12 +35,6 @@ QString CaseInsensitivePattern(const std::string &pattern) {
 QString NameFilter(const std::string &pattern) {
   return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(pattern.c_str()),
                                        CaseInsensitivePattern(pattern));
-}
-
-QWidget *DialogParent(vWindow *parent) {
-  if (parent && parent->SubWindow())
-    return static_cast<QWidget *>(parent->winHandle());
-  return theApp ? theApp->Frame() : nullptr;
 }
 
 } // namespace
@@ -92,7 +84,7 @@ int vFileSelect::Select(bool save, const char *prompt, char *fileName,
     return 1;
   }
 
-  QFileDialog dialog(DialogParent(parent),
+  QFileDialog dialog(DialogOwner(parent),
                      QString::fromLocal8Bit(prompt ? prompt : ""));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -51,10 +51,6 @@ const std::vector<vModalAnswers::FileRequest> &vModalAnswers::FileRequests() {
   return TheState().requests;
 }
 
-std::size_t vModalAnswers::PendingFileAnswers() {
-  return TheState().answers.size();
-}
-
 void vModalAnswers::Reset() {
   State &state = TheState();
   state.answers.clear();

@@ -38,7 +38,6 @@ public:
 
   static const std::vector<Notice> &Notices();
   static const std::vector<FileRequest> &FileRequests();
-  static std::size_t PendingFileAnswers();
   // Forgets every recorded notice and request and every queued answer.
   static void Reset();
 };

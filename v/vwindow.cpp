@@ -153,3 +153,9 @@ void vWindow::ShowBars(bool active) {
   if (bottomBars)
     bottomBars->setVisible(active && !closed);
 }
+
+QWidget *DialogOwner(vWindow *window) {
+  if (window && window->SubWindow())
+    return window->SubWindow();
+  return theApp ? theApp->Frame() : nullptr;
+}

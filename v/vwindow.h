@@ -58,4 +58,8 @@ private:
   bool closed = false;
 };
 
+// The widget a modal dialog of this window is made over: the window itself,
+// or the frame when there is no window.
+QWidget *DialogOwner(vWindow *window);
+
 #endif
