@@ -16,10 +16,10 @@
 // Uses a displayed dialog's controls the way a user does: clicks, keys and
 // drags, never the dialog's handlers.
 struct DialogDriver {
-  vDialog &dialog;
+  vDialog *dialog = nullptr;
 
   template <class Control> Control *Get(ItemVal id) const {
-    auto *control = qobject_cast<Control *>(dialog.Item(id));
+    auto *control = qobject_cast<Control *>(dialog->Item(id));
     EXPECT_NE(control, nullptr) << "no control " << id;
     return control;
   }
@@ -30,7 +30,7 @@ struct DialogDriver {
   }
 
   void Key(ItemVal id, Qt::Key key) const {
-    if (QWidget *control = dialog.Item(id))
+    if (QWidget *control = dialog->Item(id))
       QTest::keyClick(control, key);
   }
 

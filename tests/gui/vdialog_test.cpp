@@ -65,7 +65,7 @@ protected:
   std::vector<Used> Take() { return std::exchange(dialog.reports, {}); }
 
   RecordingDialog dialog;
-  DialogDriver drive{dialog};
+  DialogDriver drive{&dialog};
 };
 
 TEST_F(DialogTest, SliderReportsEachChangeOnce) {
