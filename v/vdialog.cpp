@@ -40,7 +40,9 @@ constexpr int kSliderWidthUnits = 110;
 constexpr int kSliderHeightUnits = 14;
 
 // A label's natural size: its text, spaces included, inside its frame, or
-// the width given in dialog units where the text fits in it.
+// the width given in dialog units where that is wider. The units were
+// chosen for narrower fonts, so a text is never made narrower than its
+// starting text.
 QSize LabelSize(QLabel *label, int widthUnits) {
   const int frame = 2 * label->frameWidth();
   const int width = std::max(UnitsAcross(label, widthUnits),
