@@ -89,6 +89,9 @@ void vDialog::ShowDialog(const char *) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setModal(false);
   window->setWindowTitle(Text(title.c_str()));
+  // Escape hides a dialog without closing it; it goes all the same, since
+  // the next showing makes a new window.
+  QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
   BuildControls();
   window->show();
   DialogDisplayed();

@@ -148,6 +148,16 @@ TEST_F(DialogTest, EachShowingStartsFromTheTableButKeepsSliderAndSpinner) {
   EXPECT_EQ(dialog.GetValue(idSpinner), 2);
 }
 
+TEST_F(DialogTest, EscapeHidesAndTheWindowGoes) {
+  QPointer<QDialog> first = dialog.DialogWindow();
+  QTest::keyClick(first, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.IsDisplayed());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  dialog.ShowDialog("");
+  EXPECT_TRUE(dialog.IsDisplayed());
+}
+
 TEST_F(DialogTest, ShowingWhileDisplayedKeepsTheWindow) {
   QDialog *first = dialog.DialogWindow();
   dialog.ShowDialog("");
