@@ -37,6 +37,15 @@ protected:
   std::string Offset() const { return Text(idOffsetText); }
   bool Colored() const { return drive.Get<QCheckBox>(idColored)->isChecked(); }
 
+  void LoadPair(const TgaFixture &left, const TgaFixture &right) {
+    left.Write(FolderPath() + "/l.tga");
+    right.Write(FolderPath() + "/r.tga");
+    Answer(FolderPath() + "/l.tga");
+    Press(idLoadLeft);
+    Answer(FolderPath() + "/r.tga");
+    Press(idLoadRight);
+  }
+
   void ClickPane(int x, int y) const {
     QTest::mouseClick(Pane()->DrawingArea(), Qt::LeftButton, {}, QPoint(x, y));
   }
@@ -137,12 +146,7 @@ TEST_F(AdjDialogTest, AdjustBeforeAnyClickCentres) {
 }
 
 TEST_F(AdjDialogTest, AdjustAlignsThePointsClickedInThePane) {
-  const TgaFixture picture{40, 30};
-  picture.Write(FolderPath() + "/p.tga");
-  Answer(FolderPath() + "/p.tga");
-  Press(idLoadLeft);
-  Answer(FolderPath() + "/p.tga");
-  Press(idLoadRight);
+  LoadPair(TgaFixture{40, 30}, TgaFixture{40, 30});
   Press(idShowLeft);
   ClickPane(100, 50);
   Press(idShowRight);
@@ -189,12 +193,7 @@ TEST_F(AdjDialogTest, NoControlRebuildsThePicture) {
   right.color = [](int x, int y) {
     return static_cast<std::uint32_t>(0x204060 + x * 5 + y * 0x500);
   };
-  left.Write(FolderPath() + "/l.tga");
-  right.Write(FolderPath() + "/r.tga");
-  Answer(FolderPath() + "/l.tga");
-  Press(idLoadLeft);
-  Answer(FolderPath() + "/r.tga");
-  Press(idLoadRight);
+  LoadPair(left, right);
   Press(idMake3D);
   const QImage before = Pane()->ScreenImage().copy();
 

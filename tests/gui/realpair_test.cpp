@@ -113,24 +113,29 @@ void ExpectSavedEquals(const std::string &saved, const std::string &expected,
                 << static_cast<int>(static_cast<std::uint8_t>(*b));
 }
 
-class RealPairTest : public WindowTest {};
+// The real pair, read from its files, and loaded into the window.
+class RealPairTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(left.Complete() && right.Complete());
+    ASSERT_EQ(left.width, right.width);
+    ASSERT_EQ(left.height, right.height);
+    Answer(leftPath);
+    Press(idLoadLeft);
+    Answer(rightPath);
+    Press(idLoadRight);
+  }
+
+  const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
+  const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
+  const TgaBytes left{leftPath};
+  const TgaBytes right{rightPath};
+};
 
 } // namespace
 
 TEST_F(RealPairTest, SavedAnaglyphEqualsOneMadeFromTheFiles) {
-  const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
-  const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
-  const TgaBytes left(leftPath);
-  const TgaBytes right(rightPath);
-  ASSERT_TRUE(left.Complete() && right.Complete());
-  ASSERT_EQ(left.width, right.width);
-  ASSERT_EQ(left.height, right.height);
-
-  Answer(leftPath);
-  Press(idLoadLeft);
-  Answer(rightPath);
-  Press(idLoadRight);
-
   const struct {
     int colored;
     int dx;
@@ -168,21 +173,12 @@ TEST_F(RealPairTest, SavedAnaglyphEqualsOneMadeFromTheFiles) {
 // A user aligns the pair by clicking the same feature of the aloe in each
 // picture and pressing "Adjust" before building and saving.
 TEST_F(RealPairTest, AligningByClickedPointsSavesThatShift) {
-  const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
-  const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
-  const TgaBytes left(leftPath);
-  const TgaBytes right(rightPath);
-  ASSERT_TRUE(left.Complete() && right.Complete());
   const AlignPoint leftFeature{240, 140};
   const AlignPoint rightFeature{191, 140};
   const double same = PatchDifference(left, 240, 140, right, 191, 140);
   EXPECT_LT(same, 0.5 * PatchDifference(left, 240, 140, right, 196, 140));
   EXPECT_LT(same, 0.5 * PatchDifference(left, 240, 140, right, 186, 140));
 
-  Answer(leftPath);
-  Press(idLoadLeft);
-  Answer(rightPath);
-  Press(idLoadRight);
   QWidget *area = Pane()->DrawingArea();
   Press(idShowLeft);
   QTest::mouseClick(area, Qt::LeftButton, {},
