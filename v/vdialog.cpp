@@ -60,8 +60,10 @@ bool StandsLeftOfAnother(const CommandObject *commands, ItemVal id) {
 
 } // namespace
 
-vDialog::vDialog(vWindow *parent, int, const char *title)
-    : parent(parent), title(title ? title : "") {}
+// The dialog window belongs to the application's frame, so it stays above
+// it whichever window is active.
+vDialog::vDialog(vWindow *, int, const char *title)
+    : title(title ? title : "") {}
 
 vDialog::~vDialog() { delete window; }
 

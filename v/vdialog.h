@@ -49,7 +49,6 @@ private:
   void Report(ItemVal id, ItemVal val, CmdType cType);
   const CommandObject *Command(ItemVal id) const;
 
-  vWindow *parent;
   std::string title;
   CommandObject *commands = nullptr;
   QPointer<QDialog> window;
