@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using testing::ElementsAre;
 
@@ -48,6 +49,31 @@ TEST_F(LoadSaveNoticeTest, RefusedFilesGetTheirNotice) {
     Answer(Write("bad.tga", c.file));
     Press(idLoadLeft);
     EXPECT_THAT(NoticeTexts(), ElementsAre(c.notice));
+    EXPECT_EQ(Status(), "Viewing Left Eye");
+  }
+}
+
+TEST_F(LoadSaveNoticeTest, PathsThatAreNoPictureFileShowTheirName) {
+  const std::string pipe = FolderPath() + "/pipe.tga";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string odd =
+      Write("-n 'quoted' \"too\" \xC3\x84rger .tga", TgaFixture());
+  const struct {
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {FolderPath(), false},
+      {pipe, false}, // no writer: the load must not wait for one
+      {"/dev/zero", false},
+      {odd, true},
+  };
+  for (const auto &c : cases) {
+    vModalAnswers::Reset();
+    Answer(c.path);
+    Press(idLoadLeft);
+    EXPECT_EQ(NoticeTexts(), c.loads ? std::vector<std::string>{}
+                                     : std::vector<std::string>{c.path});
+    EXPECT_EQ(Pane()->imageWidth, c.loads ? 6 : 0) << c.path;
     EXPECT_EQ(Status(), "Viewing Left Eye");
   }
 }
