@@ -61,14 +61,22 @@ bool AtomicFileWriter::Open(const char *path) {
     return false;
   }
 
+  // The temporary file is removed through its folder's descriptor, so that
+  // it goes even when the folder has been moved away meanwhile.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0)
+    return false;
   std::string temp = (folder == "/" ? "" : folder) + "/." +
                      name.substr(0, kMaxTempStem) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
-  if (fd < 0)
+  if (fd < 0) {
+    close(folderFd);
     return false;
+  }
   targetPath = target;
   tempPath = temp;
   descriptor = fd;
+  folderDescriptor = folderFd;
   failed = false;
   return true;
 }
@@ -102,20 +110,26 @@ bool AtomicFileWriter::Commit() {
   // A failing close can be the first report of a failed write (e.g. on NFS).
   ok = close(descriptor) == 0 && ok;
   descriptor = -1;
-  if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) == 0) {
+  // By name, not through the folder's descriptor: a folder moved away while
+  // saving fails the save rather than putting the file where it went.
+  if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) == 0)
     tempPath.clear();
-    return true;
-  }
+  else
+    ok = false;
   Discard();
-  return false;
+  return ok;
 }
 
 void AtomicFileWriter::Discard() {
   if (descriptor >= 0)
     close(descriptor);
   descriptor = -1;
-  if (!tempPath.empty())
-    unlink(tempPath.c_str());
+  if (!tempPath.empty() && folderDescriptor >= 0)
+    unlinkat(folderDescriptor, tempPath.substr(tempPath.rfind('/') + 1).c_str(),
+             0);
+  if (folderDescriptor >= 0)
+    close(folderDescriptor);
+  folderDescriptor = -1;
   tempPath.clear();
   targetPath.clear();
 }
