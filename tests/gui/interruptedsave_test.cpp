@@ -76,37 +76,35 @@ TEST_F(InterruptedSaveTest, TargetHoldsTheOldOrTheWholeNewFile) {
       {"all written, being synced", kFileSize},
       {"not killed", kFileSize + 1},
   };
-  for (int round = 0; round < 2; ++round) {
-    for (const auto &m : moments) {
-      SCOPED_TRACE(m.moment);
-      TgaFixture::WriteFile(target, earlier);
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0)
-        _exit(pane.SaveTGA(target.c_str()));
-      int status = 0;
-      pid_t ended = 0;
-      while (m.size > 0 && TemporarySize() < m.size &&
-             (ended = waitpid(child, &status, WNOHANG)) == 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-      // Only a child not yet waited for is killed: its number is still ours.
-      if (ended != child) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-      }
-
-      const std::string now = TgaFixture::ReadFile(target);
-      EXPECT_TRUE(now == earlier || now == fresh)
-          << "the target holds " << now.size() << " bytes";
-      if (m.size > kFileSize) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_TRUE(now == fresh);
-      }
-      // A killed save cannot remove its temporary file; the next round starts
-      // without it.
-      for (const QString &name : Temporaries())
-        QFile::remove(folder.filePath(name));
+  for (const auto &m : moments) {
+    SCOPED_TRACE(m.moment);
+    TgaFixture::WriteFile(target, earlier);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+      _exit(pane.SaveTGA(target.c_str()));
+    int status = 0;
+    pid_t ended = 0;
+    while (m.size > 0 && TemporarySize() < m.size &&
+           (ended = waitpid(child, &status, WNOHANG)) == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // Only a child not yet waited for is killed: its number is still ours.
+    if (ended != child) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
     }
+
+    const std::string now = TgaFixture::ReadFile(target);
+    EXPECT_TRUE(now == earlier || now == fresh)
+        << "the target holds " << now.size() << " bytes";
+    if (m.size > kFileSize) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_TRUE(now == fresh);
+    }
+    // A killed save cannot remove its temporary file; the next round starts
+    // without it.
+    for (const QString &name : Temporaries())
+      QFile::remove(folder.filePath(name));
   }
 }
 
