@@ -3,11 +3,13 @@
 #include "app/tandemcmdwindow.h"
 #include "platform/atomicfile.h"
 #include "platform/platform.h"
+#include "platform/regularfile.h"
 #include "v/vnoticedialog.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 char iniPath[256];
 
@@ -43,6 +45,18 @@ void ReadFirstLine(std::FILE *file) {
   std::snprintf(lastDirectory, sizeof lastDirectory, "%.255s", line.c_str());
 }
 
+// Null for anything but a regular file: a named pipe in its place would
+// make the start wait for a writer.
+std::FILE *OpenForReading(const char *path) {
+  const int descriptor = OpenRegularFile(path);
+  if (descriptor < 0)
+    return nullptr;
+  std::FILE *file = fdopen(descriptor, "r");
+  if (!file)
+    close(descriptor);
+  return file;
+}
+
 // A save that fails leaves the file that was there as it was.
 void Save(vWindow *parent) {
   const std::string content = std::string(lastDirectory) +
@@ -62,7 +76,7 @@ void IniFile(vWindow *parent, int save) {
     return;
   }
   FindIniPath();
-  if (std::FILE *file = std::fopen(iniPath, "r")) {
+  if (std::FILE *file = OpenForReading(iniPath)) {
     ReadFirstLine(file);
     SetCurrentDirectoryA(lastDirectory);
     std::fclose(file);

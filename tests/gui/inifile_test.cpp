@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +63,21 @@ TEST_F(IniFileTest, MissingFileIsCreatedWithTheRootFolder) {
   EXPECT_EQ(Read(), std::string("/") + kTail);
   EXPECT_EQ(QDir::currentPath(), before)
       << "the new folder is not made current";
+}
+
+TEST_F(IniFileTest, FolderOrPipeInItsPlaceIsNoSettingsFile) {
+  const std::vector<std::string> told = {
+      "Unable to open INI FILE\n\n Creating NEW INI FILE",
+      "Unable to Save INI"};
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "named pipe" : "folder");
+    vModalAnswers::Reset();
+    std::remove(path.c_str());
+    ASSERT_EQ(pipe ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+    IniFile(nullptr, 0); // a pipe without a writer must not hold it up
+    EXPECT_EQ(Notices(), told);
+    EXPECT_STREQ(lastDirectory, "/");
+  }
 }
 
 TEST_F(IniFileTest, FirstLineBecomesTheCurrentFolder) {
