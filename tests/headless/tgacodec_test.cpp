@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,31 @@ TEST(TgaDecodeTest, ImageIdRunningPastTheEndLeavesThePictureBlack) {
         HeaderBytes(3, 2, 0x20, 200) + std::string(idBytes, '\x55');
     EXPECT_EQ(DecodeTga(file).pixels, std::vector<vPixel>(6, black));
   }
+}
+
+long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The largest picture, declared by a file that holds nothing else: reading it
+// needs no memory for the 3 GB the header promises.
+TEST(TgaDecodeTest, LargestPictureWithoutPixelsNeedsLittleMemory) {
+  std::istringstream empty(HeaderBytes(32767, 32767, 0x20));
+  empty.seekg(kTgaHeaderSize);
+  TgaHeader h;
+  h.width = h.height = 32767;
+  std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
+  const long before = PeakResidentBytes();
+  TgaPixelDecoder decoder(empty, h);
+  std::vector<vPixel> row(32767);
+  for (int r = 0; r < h.height; ++r)
+    decoder.DecodeRow(row.data());
+  EXPECT_LT(PeakResidentBytes() - before, 16l << 20);
+  EXPECT_EQ(row.back(), vPackPixel(0, 0, 0));
 }
 
 TEST(TgaDecodeTest, BytesAfterThePixelsAreIgnored) {
