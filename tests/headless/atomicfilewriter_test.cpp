@@ -70,6 +70,18 @@ TEST_F(AtomicFileWriterTest, ReplacesWholeFileAndKeepsItsPermissions) {
   EXPECT_EQ(Entries(), onlyTarget);
 }
 
+TEST_F(AtomicFileWriterTest, OddAndLongestNamesAreSavedUnderThemselves) {
+  for (const std::string &name :
+       {std::string("-n 'quoted' \"too\" \xC3\x84rger \xE7\xAB\x8B.tga"),
+        std::string(255, 'n')}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Save(folder + "/" + name, "content"));
+    EXPECT_EQ(Read(folder + "/" + name), "content");
+    EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    fs::remove(folder + "/" + name);
+  }
+}
+
 TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
   Put(target, "kept");
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
