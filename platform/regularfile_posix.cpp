@@ -8,8 +8,9 @@ int OpenRegularFile(const char *path) {
   if (!path)
     return -1;
   // Without O_NONBLOCK, opening a named pipe waits until someone writes to
-  // it. On a regular file the flag changes nothing.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // it, and without O_NOCTTY a terminal could become ours. On a regular file
+  // neither flag changes anything.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return -1;
   struct stat info;
