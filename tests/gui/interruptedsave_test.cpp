@@ -1,13 +1,12 @@
+#include "anaglyph/alignsettings.h"
 #include "tgafixture.h"
 #include "view/tandemcanvaspane.h"
 
-#include "anaglyph/alignsettings.h"
-
 #include <QDir>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
