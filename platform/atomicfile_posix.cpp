@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,13 @@ bool AtomicFileWriter::Open(const char *path) {
   Discard();
   if (!path)
     return false;
-  const std::string target = path;
+  // A link to an existing file is followed, as writing through it would be:
+  // the file it names gets the new content, and the link stays a link.
+  std::string target = path;
+  if (char *resolved = realpath(path, nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
@@ -51,8 +58,8 @@ bool AtomicFileWriter::Open(const char *path) {
     return false;
 
   struct stat targetInfo;
-  if (stat(path, &targetInfo) == 0) {
-    if (!IsWritableFile(path, targetInfo))
+  if (stat(target.c_str(), &targetInfo) == 0) {
+    if (!IsWritableFile(target.c_str(), targetInfo))
       return false;
     permissions = targetInfo.st_mode & 07777;
   } else if (errno == ENOENT) {

@@ -82,6 +82,18 @@ TEST_F(AtomicFileWriterTest, OddAndLongestNamesAreSavedUnderThemselves) {
   }
 }
 
+TEST_F(AtomicFileWriterTest, LinkIsFollowedAndStaysALink) {
+  fs::create_directory(folder + "/real");
+  const std::string real = folder + "/real/picture.tga";
+  Put(real, "old");
+  fs::create_symlink("real/picture.tga", target);
+  ASSERT_TRUE(Save(target, "new"));
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(Entries().size(), 2u) << "the link and the folder";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/real"), {}), 1);
+}
+
 TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
   Put(target, "kept");
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
