@@ -2,14 +2,21 @@
 
 #include "image/tgacodec.h"
 #include "image/tgapixeldecoder.h"
+#include "platform/regularfile.h"
 #include "view/progressthrottle.h"
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <istream>
 
 int TandemCanvasPane::LoadTGA(const char *path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  // A folder, a named pipe or a device is no picture file; reading one could
+  // wait for ever or never end.
+  const int descriptor = OpenRegularFile(path);
+  if (descriptor < 0)
     return kTgaCannotOpen;
+  __gnu_cxx::stdio_filebuf<char> source(descriptor,
+                                        std::ios::in | std::ios::binary);
+  std::istream file(&source);
 
   std::uint8_t bytes[kTgaHeaderSize];
   file.read(reinterpret_cast<char *>(bytes), kTgaHeaderSize);

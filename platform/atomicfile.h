@@ -32,6 +32,7 @@ private:
   std::string targetPath;
   std::string tempPath;
   int descriptor = -1;
+  int folderDescriptor = -1;
   unsigned permissions = 0;
   bool failed = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,13 @@ bool AtomicFileWriter::Open(const char *path) {
   Discard();
   if (!path)
     return false;
-  const std::string target = path;
+  // A link to an existing file is followed, as writing through it would be:
+  // the file it names gets the new content, and the link stays a link.
+  std::string target = path;
+  if (char *resolved = realpath(path, nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
@@ -51,8 +58,8 @@ bool AtomicFileWriter::Open(const char *path) {
     return false;
 
   struct stat targetInfo;
-  if (stat(path, &targetInfo) == 0) {
-    if (!IsWritableFile(path, targetInfo))
+  if (stat(target.c_str(), &targetInfo) == 0) {
+    if (!IsWritableFile(target.c_str(), targetInfo))
       return false;
     permissions = targetInfo.st_mode & 07777;
   } else if (errno == ENOENT) {
@@ -61,14 +68,22 @@ bool AtomicFileWriter::Open(const char *path) {
     return false;
   }
 
+  // The temporary file is removed through its folder's descriptor, so that
+  // it goes even when the folder has been moved away meanwhile.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0)
+    return false;
   std::string temp = (folder == "/" ? "" : folder) + "/." +
                      name.substr(0, kMaxTempStem) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
-  if (fd < 0)
+  if (fd < 0) {
+    close(folderFd);
     return false;
+  }
   targetPath = target;
   tempPath = temp;
   descriptor = fd;
+  folderDescriptor = folderFd;
   failed = false;
   return true;
 }
@@ -102,20 +117,26 @@ bool AtomicFileWriter::Commit() {
   // A failing close can be the first report of a failed write (e.g. on NFS).
   ok = close(descriptor) == 0 && ok;
   descriptor = -1;
-  if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) == 0) {
+  // By name, not through the folder's descriptor: a folder moved away while
+  // saving fails the save rather than putting the file where it went.
+  if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) == 0)
     tempPath.clear();
-    return true;
-  }
+  else
+    ok = false;
   Discard();
-  return false;
+  return ok;
 }
 
 void AtomicFileWriter::Discard() {
   if (descriptor >= 0)
     close(descriptor);
   descriptor = -1;
-  if (!tempPath.empty())
-    unlink(tempPath.c_str());
+  if (!tempPath.empty() && folderDescriptor >= 0)
+    unlinkat(folderDescriptor, tempPath.substr(tempPath.rfind('/') + 1).c_str(),
+             0);
+  if (folderDescriptor >= 0)
+    close(folderDescriptor);
+  folderDescriptor = -1;
   tempPath.clear();
   targetPath.clear();
 }

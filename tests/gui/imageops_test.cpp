@@ -103,6 +103,26 @@ TEST_F(ImageOpsTest, HeaderChecksRefuseInOrderAndChangeNothing) {
   EXPECT_EQ(pane.LoadTGA(Path("missing.tga").c_str()), 1);
 }
 
+TEST_F(ImageOpsTest, FileEndingInsideTheHeaderIsReadAsEndingIn255s) {
+  ASSERT_EQ(Load(kViewLeft, Cornered(6, 5, 0), "good.tga"), 0);
+  const TgaHeader before = pane.header;
+  const std::string full = Cornered(6, 5, 0).Bytes();
+  for (std::size_t length = 0; length < 18; ++length) {
+    TgaFixture::WriteFile(Path("cut.tga"), full.substr(0, length));
+    pane.viewMode = kViewRight;
+    // Image type 255 until byte 2 is there, depth 255 until byte 16 is.
+    const int expected = length < 3 ? 2 : length < 17 ? 3 : 0;
+    EXPECT_EQ(pane.LoadTGA(Path("cut.tga").c_str()), expected) << length;
+    if (expected != 0) {
+      EXPECT_EQ(pane.header, before) << length;
+    }
+  }
+  // Only the descriptor missing: it reads as 255, and no pixel follows.
+  EXPECT_EQ(pane.rightHeader.imageDescriptor, 0xFF);
+  EXPECT_EQ(pane.rightCanvas->Width(), 6);
+  EXPECT_EQ(pane.rightCanvas->ReadPixel(5, 4), 0u);
+}
+
 // The sanitizers reserve more address space than any such limit allows.
 #if !defined(__SANITIZE_ADDRESS__)
 rlim_t AddressSpaceInUse() {

@@ -1,13 +1,19 @@
 #include "app/inifile.h"
 #include "app/tandemcmdwindow.h"
+#include "tests/headless/scratchmount.h"
 #include "v/vmodalanswers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +65,21 @@ TEST_F(IniFileTest, MissingFileIsCreatedWithTheRootFolder) {
       << "the new folder is not made current";
 }
 
+TEST_F(IniFileTest, FolderOrPipeInItsPlaceIsNoSettingsFile) {
+  const std::vector<std::string> told = {
+      "Unable to open INI FILE\n\n Creating NEW INI FILE",
+      "Unable to Save INI"};
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "named pipe" : "folder");
+    vModalAnswers::Reset();
+    std::remove(path.c_str());
+    ASSERT_EQ(pipe ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+    IniFile(nullptr, 0); // a pipe without a writer must not hold it up
+    EXPECT_EQ(Notices(), told);
+    EXPECT_STREQ(lastDirectory, "/");
+  }
+}
+
 TEST_F(IniFileTest, FirstLineBecomesTheCurrentFolder) {
   QTemporaryDir folder;
   const std::string name = QDir(folder.path()).canonicalPath().toStdString();
@@ -74,6 +95,10 @@ TEST_F(IniFileTest, FirstLineBecomesTheCurrentFolder) {
       {"", "", false},
       {"/no/such/folder\n", "/no/such/folder", false},
       {longLine + "\n", longLine.substr(0, 255), false},
+      {std::string(254, 'y') + "\r\n", std::string(254, 'y'), false},
+      {std::string(255, 'y') + "\r\n", std::string(255, 'y'), false},
+      {name + "\rrest\n", name + "\rrest", false}, // a lone CR ends nothing
+      {std::string("ab\0cd\n", 6), "ab", false},
   };
   for (const auto &c : cases) {
     QDir::setCurrent(before);
@@ -107,6 +132,76 @@ TEST_F(IniFileTest, UnwritableFileIsToldAndChangesNothing) {
   std::snprintf(iniPath, sizeof iniPath, "%s", real.c_str());
   EXPECT_EQ(Notices(), std::vector<std::string>{"Unable to Save INI"});
   EXPECT_EQ(Read(), std::string("/") + kTail);
+}
+
+// The highest resident size of the process since the last reset, in bytes.
+long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(IniFileTest, GiantFirstLineIsReadInLittleMemory) {
+  const std::string start(300, 'x');
+  Write(start);
+  // 1 GiB without a line end, nearly all of it a hole that reads as NULs.
+  ASSERT_EQ(truncate(path.c_str(), 1l << 30), 0);
+  std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
+  const long before = PeakResidentBytes();
+  IniFile(nullptr, 0);
+  EXPECT_EQ(lastDirectory, start.substr(0, 255));
+  EXPECT_LT(PeakResidentBytes() - before, 16l << 20);
+}
+
+TEST_F(IniFileTest, FailedSaveKeepsTheFileAsItWas) {
+  QTemporaryDir folder;
+  const std::string ini = folder.path().toStdString() + "/Tandem.ini";
+  const std::string earlier = std::string("/home/pairs") + kTail;
+  const std::string real = iniPath;
+  enum Fault { kFullDisk, kReadOnlyDisk, kWriteFails };
+  for (const Fault fault : {kFullDisk, kReadOnlyDisk, kWriteFails}) {
+    SCOPED_TRACE(fault);
+    std::optional<ScratchMount> disk;
+    if (fault != kWriteFails) {
+      disk.emplace(folder.path().toStdString(), 64 << 10);
+      if (!disk->Problem().empty())
+        GTEST_SKIP() << disk->Problem();
+    }
+    std::ofstream(ini, std::ios::binary) << earlier;
+    if (fault == kReadOnlyDisk) {
+      ASSERT_TRUE(disk->MakeReadOnly());
+    }
+    if (fault == kFullDisk) {
+      std::ofstream filler(folder.path().toStdString() + "/filler");
+      while (filler << std::string(4096, 'f') << std::flush)
+        ;
+    }
+    // Writes past 10 bytes fail, as on a disk that fills up meanwhile.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = fault == kWriteFails ? 10 : saved.rlim_cur;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    vModalAnswers::Reset();
+    std::snprintf(iniPath, sizeof iniPath, "%s", ini.c_str());
+    IniFile(nullptr, 1);
+    std::snprintf(iniPath, sizeof iniPath, "%s", real.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(Notices(), std::vector<std::string>{"Unable to Save INI"});
+    std::ifstream in(ini, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+    QStringList names =
+        QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll("filler");
+    EXPECT_EQ(names, QStringList{"Tandem.ini"})
+        << "no temporary file is left behind";
+    QFile::remove(folder.filePath("filler"));
+  }
 }
 
 } // namespace

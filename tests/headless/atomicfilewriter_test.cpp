@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "tests/headless/scratchmount.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,30 @@ TEST_F(AtomicFileWriterTest, ReplacesWholeFileAndKeepsItsPermissions) {
   EXPECT_EQ(Entries(), onlyTarget);
 }
 
+TEST_F(AtomicFileWriterTest, OddAndLongestNamesAreSavedUnderThemselves) {
+  for (const std::string &name :
+       {std::string("-n 'quoted' \"too\" \xC3\x84rger \xE7\xAB\x8B.tga"),
+        std::string(255, 'n')}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Save(folder + "/" + name, "content"));
+    EXPECT_EQ(Read(folder + "/" + name), "content");
+    EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    fs::remove(folder + "/" + name);
+  }
+}
+
+TEST_F(AtomicFileWriterTest, LinkIsFollowedAndStaysALink) {
+  fs::create_directory(folder + "/real");
+  const std::string real = folder + "/real/picture.tga";
+  Put(real, "old");
+  fs::create_symlink("real/picture.tga", target);
+  ASSERT_TRUE(Save(target, "new"));
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(Entries().size(), 2u) << "the link and the folder";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/real"), {}), 1);
+}
+
 TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
   Put(target, "kept");
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
@@ -121,6 +146,57 @@ TEST_F(AtomicFileWriterTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
       << "1: not opened, 2: write passed, 4: commit passed, 8: no limit";
   EXPECT_EQ(Read(target), original);
   EXPECT_EQ(Entries(), onlyTarget);
+}
+
+TEST_F(AtomicFileWriterTest, FullOrReadOnlyDiskLeavesTargetAndNoTemporary) {
+  const std::string original = "the earlier picture";
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    ScratchMount disk(folder, 64 << 10);
+    if (!disk.Problem().empty())
+      GTEST_SKIP() << disk.Problem();
+    Put(target, original);
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    }
+    EXPECT_FALSE(Save(target, std::string(1 << 20, 'n')));
+    EXPECT_EQ(Read(target), original);
+    EXPECT_EQ(Entries(), onlyTarget);
+  }
+}
+
+TEST_F(AtomicFileWriterTest, FolderGoneBeforeCommitFailsAndLeavesNoTemporary) {
+  const std::string inner = folder + "/pairs";
+  const std::string moved = folder + "/moved";
+  const std::string original = "the earlier picture";
+  const struct {
+    const char *what;
+    bool recreated;
+  } cases[] = {{"moved away", false}, {"removed, made again", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(inner);
+    fs::remove_all(moved);
+    fs::create_directory(inner);
+    Put(inner + "/picture.tga", original);
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open((inner + "/picture.tga").c_str()));
+    ASSERT_TRUE(writer.Write("new", 3));
+    if (c.recreated) {
+      fs::remove_all(inner);
+      fs::create_directory(inner);
+    } else {
+      fs::rename(inner, moved);
+    }
+    EXPECT_FALSE(writer.Commit());
+    const std::string left = c.recreated ? inner : moved;
+    EXPECT_EQ(std::distance(fs::directory_iterator(left), {}),
+              c.recreated ? 0 : 1)
+        << "only the earlier file, and no temporary one, in " << left;
+    if (!c.recreated) {
+      EXPECT_EQ(Read(moved + "/picture.tga"), original);
+    }
+  }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,109 @@ TEST(TgaHeaderTest, ChecksInOrder) {
   }
 }
 
+TEST(TgaHeaderTest, OnlyType2With24BitsIsAccepted) {
+  for (int value = 0; value < 256; ++value) {
+    TgaHeader h;
+    h.width = h.height = 4;
+    h.imageType = static_cast<std::uint8_t>(value);
+    h.pixelDepth = 24;
+    EXPECT_EQ(CheckTgaHeader(h), value == 2 ? kTgaOk : kTgaNotTrueColor)
+        << "image type " << value;
+    h.imageType = 2;
+    h.pixelDepth = static_cast<std::uint8_t>(value);
+    EXPECT_EQ(CheckTgaHeader(h), value == 24 ? kTgaOk : kTgaNot24Bit)
+        << "pixel depth " << value;
+  }
+}
+
+// Either byte of a side may have its high bit set; only the high byte's
+// makes the side negative.
+TEST(TgaHeaderTest, SidesAreReadWithoutSignErrors) {
+  struct Case {
+    std::uint8_t low, high;
+    int side, code;
+  };
+  const Case cases[] = {
+      {0x00, 0x00, 0, kTgaSizeNotSupported},
+      {0x80, 0x00, 128, kTgaOk},
+      {0xFF, 0x00, 255, kTgaOk},
+      {0x00, 0x01, 256, kTgaOk},
+      {0xFF, 0x7F, 32767, kTgaOk},
+      {0x00, 0x80, -32768, kTgaSizeNotSupported},
+      {0xFF, 0xFF, -1, kTgaSizeNotSupported},
+  };
+  for (const Case &c : cases) {
+    for (const int at : {12, 14}) {
+      SCOPED_TRACE(std::to_string(c.side) + (at == 12 ? " wide" : " high"));
+      std::string file = HeaderBytes(1, 1, 0x20);
+      file[at] = static_cast<char>(c.low);
+      file[at + 1] = static_cast<char>(c.high);
+      const TgaHeader h = ParseTgaHeader(
+          reinterpret_cast<const std::uint8_t *>(file.data()), file.size());
+      EXPECT_EQ(at == 12 ? h.width : h.height, c.side);
+      EXPECT_EQ(CheckTgaHeader(h), c.code);
+      if (c.code != kTgaOk || c.side > 256)
+        continue;
+      const Picture picture = Fixture(h.width, h.height);
+      EXPECT_TRUE(DecodeTga(EncodeFixture(picture, 0x20)) == picture);
+    }
+  }
+}
+
+TEST(TgaDecodeTest, DeclaredColourMapIsNeverRead) {
+  const Bytes pixels = {1, 2, 3, 4, 5, 6};
+  for (const int colorMapType : {0, 5}) {
+    SCOPED_TRACE(colorMapType);
+    std::string file = HeaderBytes(2, 1, 0x20) + Str(pixels);
+    file[1] = static_cast<char>(colorMapType);
+    file[5] = file[6] = '\xFF'; // 65,535 entries
+    file[7] = 24;
+    EXPECT_EQ(DecodeTga(file).pixels,
+              (std::vector<vPixel>{vPackPixel(3, 2, 1), vPackPixel(6, 5, 4)}));
+  }
+}
+
+TEST(TgaDecodeTest, ImageIdRunningPastTheEndLeavesThePictureBlack) {
+  const vPixel black = vPackPixel(0, 0, 0);
+  for (const std::size_t idBytes : {std::size_t{0}, std::size_t{50}}) {
+    SCOPED_TRACE(idBytes);
+    const std::string file =
+        HeaderBytes(3, 2, 0x20, 200) + std::string(idBytes, '\x55');
+    EXPECT_EQ(DecodeTga(file).pixels, std::vector<vPixel>(6, black));
+  }
+}
+
+long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The largest picture, declared by a file that holds nothing else: reading it
+// needs no memory for the 3 GB the header promises.
+TEST(TgaDecodeTest, LargestPictureWithoutPixelsNeedsLittleMemory) {
+  std::istringstream empty(HeaderBytes(32767, 32767, 0x20));
+  empty.seekg(kTgaHeaderSize);
+  TgaHeader h;
+  h.width = h.height = 32767;
+  std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
+  const long before = PeakResidentBytes();
+  TgaPixelDecoder decoder(empty, h);
+  std::vector<vPixel> row(32767);
+  for (int r = 0; r < h.height; ++r)
+    decoder.DecodeRow(row.data());
+  EXPECT_LT(PeakResidentBytes() - before, 16l << 20);
+  EXPECT_EQ(row.back(), vPackPixel(0, 0, 0));
+}
+
+TEST(TgaDecodeTest, BytesAfterThePixelsAreIgnored) {
+  const Picture picture = Fixture(5, 3);
+  EXPECT_TRUE(DecodeTga(EncodeFixture(picture, 0) + std::string(999, 'x')) ==
+              picture);
+}
+
 TEST(TgaDecodeTest, PlacesRowsByWholeDescriptorByte) {
   const Bytes pixels = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00,
                         0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
@@ -159,6 +264,11 @@ TEST(TgaDecodeTest, PlacesRowsByWholeDescriptorByte) {
       {0x08, 0, {red, green, blue, white}},
       {0x10, 0, {red, green, blue, white}},
       {0x30, 0, {red, green, blue, white}},
+      {0x01, 0, {red, green, blue, white}}, // alpha bits only
+      {0x0F, 0, {red, green, blue, white}},
+      {0x40, 0, {red, green, blue, white}}, // interleaving bits
+      {0xC0, 0, {red, green, blue, white}},
+      {0xFF, 0, {red, green, blue, white}},
       {0x00, 5, {blue, white, red, green}},
   };
   for (const Case &c : cases) {

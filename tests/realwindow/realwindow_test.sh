@@ -37,7 +37,9 @@ start() {
 }
 
 finish() { # how
-  inotifywait -q -m -e close_write --format '%f' "$work" >"$work/writes" 2>/dev/null &
+  # A save writes a temporary file and renames it to Tandem.ini: the rename
+  # is what lands under that name.
+  inotifywait -q -m -e close_write -e moved_to --format '%f' "$work" >"$work/writes" 2>/dev/null &
   watcher=$!
   sleep 0.5
   "$@"
