@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes docs/screenshot.png: starts the built program on a private X server
 # with a window manager, loads the sample pair through the file dialogs,
-# builds the anaglyph and photographs the window.
+# lines it up in the Adjustments dialog (coloured, left picture 27 pixels to
+# the left), builds the anaglyph and photographs the window.
 # Usage: docs/make_screenshot.sh [PATH_TO_TANDEM] [DISPLAY_NUMBER]
 set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
@@ -40,12 +41,22 @@ load 287 "$root/samples/aloe_R.tga"
 # Enlarge "Zeb" by its bottom-right corner to show the whole 640 x 554 picture.
 xdotool mousemove 406 494 mousedown 1 mousemove 500 550 mousemove 648 664 mouseup 1
 sleep 1
+# "3D Adjust", with its dialog moved beside "Zeb".
+xdotool mousemove 591 52 click 1
+dialog=$(xdotool search --sync --onlyvisible --name '^Adjustments$' | head -n 1)
+sleep 1
+xdotool windowmove "$dialog" 662 70
+sleep 1
+xdotool mousemove 717 85 click 1 # Colored 3d
+sleep 0.3
+xdotool mousemove 699 354 click --repeat 27 --delay 60 1 # L, by the step 1
+sleep 0.5
 xdotool mousemove 466 52 click 1 # Zeb 3D
 sleep 2
-xdotool mousemove 1000 750
+xdotool mousemove 1100 750
 sleep 0.5
 import -window root "$work/screen.png"
 # A palette of 256 colours keeps the file under half the size.
-convert "$work/screen.png" -crop 700x690+0+0 +repage -strip -colors 256 \
+convert "$work/screen.png" -crop 900x690+0+0 +repage -strip -colors 256 \
   "$root/docs/screenshot.png"
 echo "wrote $root/docs/screenshot.png"
