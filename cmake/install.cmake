@@ -14,6 +14,8 @@ file(MAKE_DIRECTORY "${launcher_dir}")
 
 # lumivex_install_program(TARGET LAUNCHER)
 function(lumivex_install_program target launcher)
+  # A Qt outside the system's library folders is still found once installed.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH_USE_LINK_PATH TRUE)
   install(TARGETS ${target} RUNTIME DESTINATION "${LUMIVEX_APP_DIR}")
   get_target_property(name ${target} OUTPUT_NAME)
   if(NOT name)
@@ -31,7 +33,9 @@ install(FILES "${CMAKE_SOURCE_DIR}/app/Zeb3d.hlp"
 if(TARGET tandem-batch)
   lumivex_install_program(tandem-batch tandem-batch)
 endif()
+set(has_batch_man_page 0)
 if(EXISTS "${CMAKE_SOURCE_DIR}/doc/tandem-batch.1")
+  set(has_batch_man_page 1)
   install(FILES "${CMAKE_SOURCE_DIR}/doc/tandem-batch.1"
           DESTINATION share/man/man1)
 endif()
@@ -58,3 +62,10 @@ install(CODE "
   set(LUMIVEX_DESKTOP_WORK \"${CMAKE_BINARY_DIR}\")
 ")
 install(SCRIPT "${CMAKE_SOURCE_DIR}/cmake/desktopentry.cmake")
+
+# Installs into a temporary prefix and starts the installed program; told
+# which of the batch tool's parts these rules install.
+add_test(NAME install
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
+          $<TARGET_EXISTS:tandem-batch> ${has_batch_man_page})
+set_tests_properties(install PROPERTIES TIMEOUT 120)

@@ -11,7 +11,9 @@ set -euo pipefail
 
 if [ -z "${INSIDE_XVFB:-}" ]; then
   export INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # Its own range of display numbers, away from the other test that starts
+  # an X server at the same time.
+  exec xvfb-run -a -n 170 -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 build=$(cd "$1" && pwd)
