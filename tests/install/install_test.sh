@@ -3,9 +3,9 @@
 # from it: the program folder, relative launchers, a valid desktop entry and
 # the icons at their sizes. It then moves the prefix elsewhere and starts the
 # installed launcher in an X server with a window manager: the main window
-# must appear, the program must end with exit code 0 when the window is
-# closed, and Tandem.ini must have been written in the installed program
-# folder.
+# must appear and show the help, the program must end with exit code 0 when
+# the window is closed, and Tandem.ini must have been written in the
+# installed program folder.
 # Usage: install_test.sh BUILD_DIR HAS_BATCH_TOOL HAS_BATCH_MAN_PAGE
 set -euo pipefail
 
@@ -103,6 +103,16 @@ notice=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Notice$'") ||
   fail "no notice about the new settings file"
 sleep 0.5
 xdotool windowactivate --sync "$notice" key --clearmodifiers Return
+sleep 0.5
+# The help file is found beside the installed program: Help > Contents (the
+# menu's title stands at the left of the maximised frame's menu bar).
+xdotool windowactivate --sync "$frame"
+xdotool mousemove 61 27 click 1
+sleep 0.5
+xdotool key --clearmodifiers Down Return
+help=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Lumivex Help$'") ||
+  fail "Help > Contents shows no help in the installed program"
+wmctrl -i -c "$help"
 sleep 0.5
 wmctrl -i -c "$frame"
 timeout 20 tail --pid="$pid" -f /dev/null || fail "installed program did not end"
