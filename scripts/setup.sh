@@ -22,6 +22,7 @@ LUMIVEX_PACKAGES=(
   netpbm
   python3-pil
   inotify-tools
+  desktop-file-utils
 )
 
 lumivex_say() {
