@@ -1,35 +1,51 @@
 #include "view/tandemcanvaspane.h"
 
 #include "image/tgacodec.h"
-#include "image/tgapixeldecoder.h"
+#include "image/tgafilereader.h"
 #include "view/progressthrottle.h"
 
-#include <fstream>
-
-int TandemCanvasPane::LoadTGA(const char *path) {
-  std::ifstream file(path, std::ios::binary);
+int TgaFileReader::Open(const char *path) {
+  file.open(path, std::ios::binary);
   if (!file)
     return kTgaCannotOpen;
 
   std::uint8_t bytes[kTgaHeaderSize];
   file.read(reinterpret_cast<char *>(bytes), kTgaHeaderSize);
-  const TgaHeader accepted =
-      ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
-  if (const int refused = CheckTgaHeader(accepted))
+  header = ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
+  if (const int refused = CheckTgaHeader(header))
     return refused;
+  decoder.emplace(file, header);
+  return kTgaOk;
+}
+
+bool TgaFileReader::ReadRow(vMemoryDC &canvas) {
+  if (!decoder || storedRow >= header.height)
+    return false;
+  decoder->DecodeRow(canvas.Row(TgaCanvasRow(header, storedRow)));
+  ++storedRow;
+  return true;
+}
+
+int TgaFileReader::ReadPicture(std::unique_ptr<LRMemoryDC> &slot) {
+  if (!ReadyCanvas(slot, header.width, header.height))
+    return kTgaSizeNotSupported;
+  while (ReadRow(*slot)) {
+  }
+  return kTgaOk;
+}
+
+int TandemCanvasPane::LoadTGA(const char *path) {
+  TgaFileReader reader;
+  if (const int refused = reader.Open(path))
+    return refused;
+  const TgaHeader &accepted = reader.Header();
 
   // The new picture's canvas is ready before anything changes, so that a
-  // picture too large for the memory leaves the image set as it was. A canvas
-  // of the same size is used again: every pixel of it is about to be drawn.
+  // picture too large for the memory leaves the image set as it was.
   std::unique_ptr<LRMemoryDC> &slot =
       viewMode == kViewLeft ? leftCanvas : rightCanvas;
-  std::unique_ptr<LRMemoryDC> target;
-  if (!slot || slot->Width() != accepted.width ||
-      slot->Height() != accepted.height || !slot->HasStore()) {
-    target = std::make_unique<LRMemoryDC>(accepted.width, accepted.height);
-    if (!target->MakeStore())
-      return kTgaSizeNotSupported;
-  }
+  if (!ReadyCanvas(slot, accepted.width, accepted.height))
+    return kTgaSizeNotSupported;
 
   header = accepted;
   imageWidth = accepted.width;
@@ -37,18 +53,14 @@ int TandemCanvasPane::LoadTGA(const char *path) {
   hShown = viewWidth * 100 / imageWidth;
   vShown = viewHeight * 100 / imageHeight;
   (viewMode == kViewLeft ? leftHeader : rightHeader) = accepted;
-  if (target)
-    slot = std::move(target);
   LRMemoryDC *canvas = slot.get();
   canvas->SetPen(vPen());
   // Rows not read yet show white; only the visible ones can be seen before
   // they are drawn over.
   canvas->ClearArea(scrollX, scrollY, viewWidth, viewHeight);
 
-  TgaPixelDecoder decoder(file, accepted);
   ProgressThrottle progress;
-  for (int stored = 0; stored < imageHeight; ++stored) {
-    decoder.DecodeRow(canvas->Row(TgaCanvasRow(accepted, stored)));
+  while (reader.ReadRow(*canvas)) {
     if (progress.Due())
       ShowView();
   }
