@@ -24,4 +24,8 @@ struct AlignSettings {
 
 extern AlignSettings alignSettings;
 
+// value + by, held at the ends of the 32-bit range instead of wrapping, so
+// that moving far in one direction never flips the shift to the other side.
+std::int32_t AddClamped(std::int32_t value, std::int64_t by);
+
 #endif

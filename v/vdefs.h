@@ -25,6 +25,14 @@ constexpr CmdAttribute CA_None = 0;
 constexpr CmdAttribute CA_Hidden = 0x10;
 constexpr CmdAttribute CA_NoBorder = 0x400;
 
+// What a dialog's SetValue changes.
+enum ItemSetType : int {
+  Checked = 0,
+  Sensitive = 1,
+  Value = 2,
+  Hidden = 3,
+};
+
 // Standard ids.
 constexpr ItemVal M_File = 32000;
 constexpr ItemVal M_Line = 32090;

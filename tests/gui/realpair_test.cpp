@@ -1,3 +1,5 @@
+#include "anaglyph/adjdialog.h"
+#include "dialogdriver.h"
 #include "tgafixture.h"
 #include "windowfixture.h"
 
@@ -78,24 +80,62 @@ std::string ExpectedSave(const TgaBytes &left, const TgaBytes &right,
   return out;
 }
 
-class RealPairTest : public WindowTest {};
+// Mean difference of the 11 x 11 pixels around two points, in green.
+double PatchDifference(const TgaBytes &a, int ax, int ay, const TgaBytes &b,
+                       int bx, int by) {
+  double sum = 0;
+  for (int j = -5; j <= 5; ++j) {
+    for (int i = -5; i <= 5; ++i) {
+      int p[3], q[3];
+      a.At(ax + i, ay + j, p);
+      b.At(bx + i, by + j, q);
+      sum += std::abs(p[1] - q[1]);
+    }
+  }
+  return sum / 121;
+}
+
+void ExpectSavedEquals(const std::string &saved, const std::string &expected,
+                       int width) {
+  ASSERT_EQ(saved.size(), expected.size());
+  EXPECT_EQ(saved.substr(0, 18), expected.substr(0, 18)) << "header";
+  const auto [a, b] =
+      std::mismatch(saved.begin(), saved.end(), expected.begin());
+  if (a == saved.end() || a - saved.begin() < 18)
+    return;
+  const std::size_t at = a - saved.begin() - 18;
+  const std::size_t rowBytes = 3 * std::size_t(width);
+  ADD_FAILURE() << "first different byte " << at + 18 << ": stored row "
+                << at / rowBytes << ", column " << at % rowBytes / 3
+                << ", channel "
+                << "BGR"[at % 3] << ": " << Byte(saved, at + 18)
+                << " instead of "
+                << static_cast<int>(static_cast<std::uint8_t>(*b));
+}
+
+// The real pair, read from its files, and loaded into the window.
+class RealPairTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(left.Complete() && right.Complete());
+    ASSERT_EQ(left.width, right.width);
+    ASSERT_EQ(left.height, right.height);
+    Answer(leftPath);
+    Press(idLoadLeft);
+    Answer(rightPath);
+    Press(idLoadRight);
+  }
+
+  const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
+  const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
+  const TgaBytes left{leftPath};
+  const TgaBytes right{rightPath};
+};
 
 } // namespace
 
 TEST_F(RealPairTest, SavedAnaglyphEqualsOneMadeFromTheFiles) {
-  const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
-  const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
-  const TgaBytes left(leftPath);
-  const TgaBytes right(rightPath);
-  ASSERT_TRUE(left.Complete() && right.Complete());
-  ASSERT_EQ(left.width, right.width);
-  ASSERT_EQ(left.height, right.height);
-
-  Answer(leftPath);
-  Press(idLoadLeft);
-  Answer(rightPath);
-  Press(idLoadRight);
-
   const struct {
     int colored;
     int dx;
@@ -124,22 +164,47 @@ TEST_F(RealPairTest, SavedAnaglyphEqualsOneMadeFromTheFiles) {
 
     EXPECT_TRUE(NoticeTexts().empty());
     EXPECT_EQ(Status(), "Viewing 3D");
-    const std::string saved = ReadBytes(savedPath);
-    const std::string expected = ExpectedSave(left, right, alignSettings);
-    ASSERT_EQ(saved.size(), expected.size());
-    EXPECT_EQ(saved.substr(0, 18), expected.substr(0, 18)) << "header";
-    const auto [a, b] =
-        std::mismatch(saved.begin(), saved.end(), expected.begin());
-    if (a != saved.end() && a - saved.begin() >= 18) {
-      const std::size_t at = a - saved.begin() - 18;
-      const std::size_t rowBytes =
-          3 * std::size_t(right.width - std::abs(c.dx));
-      ADD_FAILURE() << "first different byte " << at + 18 << ": stored row "
-                    << at / rowBytes << ", column " << at % rowBytes / 3
-                    << ", channel "
-                    << "BGR"[at % 3] << ": " << Byte(saved, at + 18)
-                    << " instead of "
-                    << static_cast<int>(static_cast<std::uint8_t>(*b));
-    }
+    ExpectSavedEquals(ReadBytes(savedPath),
+                      ExpectedSave(left, right, alignSettings),
+                      right.width - std::abs(c.dx));
   }
+}
+
+// A user aligns the pair by clicking the same feature of the aloe in each
+// picture and pressing "Adjust" before building and saving.
+TEST_F(RealPairTest, AligningByClickedPointsSavesThatShift) {
+  const AlignPoint leftFeature{240, 140};
+  const AlignPoint rightFeature{191, 140};
+  const double same = PatchDifference(left, 240, 140, right, 191, 140);
+  EXPECT_LT(same, 0.5 * PatchDifference(left, 240, 140, right, 196, 140));
+  EXPECT_LT(same, 0.5 * PatchDifference(left, 240, 140, right, 186, 140));
+
+  QWidget *area = Pane()->DrawingArea();
+  Press(idShowLeft);
+  QTest::mouseClick(area, Qt::LeftButton, {},
+                    QPoint(leftFeature.x, leftFeature.y));
+  Press(idShowRight);
+  QTest::mouseClick(area, Qt::LeftButton, {},
+                    QPoint(rightFeature.x, rightFeature.y));
+
+  Press(idAdjust);
+  DialogDriver drive{window->Adjustments()};
+  drive.Click(idUpdatePoints);
+  drive.Click(idAdjustByPoints);
+  auto *offset = drive.Get<QLabel>(idOffsetText);
+  ASSERT_NE(offset, nullptr);
+  EXPECT_EQ(offset->text().toStdString(), " dX= -49 dY= 0");
+  Press(idMake3D);
+  const std::string savedPath = FolderPath() + "/aligned.tga";
+  Answer(savedPath);
+  window->WindowCommand(idSave3D, 0, C_Menu);
+
+  EXPECT_TRUE(NoticeTexts().empty());
+  AlignSettings shift;
+  shift.dx = rightFeature.x - leftFeature.x;
+  shift.dy = rightFeature.y - leftFeature.y;
+  const std::string saved = ReadBytes(savedPath);
+  EXPECT_EQ(Word(saved, 12), right.width - 49);
+  EXPECT_EQ(Word(saved, 14), right.height);
+  ExpectSavedEquals(saved, ExpectedSave(left, right, shift), right.width - 49);
 }

@@ -2,7 +2,8 @@
 # Starts the real program in an X server with a window manager and closes it
 # each of the three ways a user can: the main window's close box, File > Exit
 # and the frame's close box. Each time the program must end with exit code 0
-# having written Tandem.ini, beside the executable, exactly once.
+# having written Tandem.ini, beside the executable, exactly once, also with
+# the Adjustments dialog open.
 # Usage: realwindow_test.sh PATH_TO_TANDEM [SCREENSHOT.png]
 set -euo pipefail
 
@@ -65,6 +66,19 @@ choose_exit() {
 }
 close_frame() { wmctrl -i -c "$frame"; }
 
+# "3D Adjust" on the command bar shows the modeless Adjustments dialog a
+# little right of the view; the program must still end cleanly with it open.
+open_adjustments() {
+  xdotool windowactivate --sync "$frame"
+  xdotool mousemove 591 52 click 1
+  local dialog
+  dialog=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Adjustments$'") ||
+    fail "no Adjustments dialog after 3D Adjust"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  [ "$X" -ge 400 ] && [ "$X" -le 440 ] && [ "$Y" -ge 70 ] && [ "$Y" -le 110 ] ||
+    fail "Adjustments dialog at $X,$Y"
+}
+
 # First start: the settings file is missing, a notice says it is made.
 start
 notice=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Notice$'") ||
@@ -84,6 +98,10 @@ for how in choose_exit close_frame; do
   sleep 1
   if xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1; then
     fail "unexpected notice at start with a settings file present"
+  fi
+  if [ "$how" = choose_exit ]; then
+    open_adjustments
+    [ -n "$shot" ] && import -window root "${shot%.png}-adjustments.png"
   fi
   finish "$how"
 done
