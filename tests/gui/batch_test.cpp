@@ -1,10 +1,11 @@
+#include "anaglyph/adjdialog.h"
+#include "dialogdriver.h"
 #include "tests/headless/batchprocess.h"
 #include "tgafixture.h"
 #include "windowfixture.h"
 
 #include <algorithm>
 
-using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
@@ -80,15 +81,14 @@ TEST_F(BatchAgainstWindowTest, WritesTheBytesOfSave3d) {
        5,
        -50,
        {"--colored", "--dx=-4", "--dy", "5", "--brightness=-50"}},
-      // "Adjust" with left point (100, 50) and right point (112, 47).
-      {realLeft, realRight, 0, 12, -3, 0, {"--points", "100,50", "112,47"}},
+      {realLeft, realRight, 0, 12, -3, 0, {"--dx", "12", "--dy", "-3"}},
       {realLeft,
        realRight,
        1,
        -20,
        7,
        20,
-       {"--colored", "--brightness", "20", "--points", "30,3", "10,10"}},
+       {"--colored", "--brightness", "20", "--dx", "-20", "--dy", "7"}},
   };
   int n = 0;
   for (const auto &c : cases) {
@@ -118,6 +118,49 @@ TEST_F(BatchAgainstWindowTest, WritesTheBytesOfSave3d) {
     const std::string expected = ReadBytes(windowFile);
     ASSERT_GT(expected.size(), 18u);
     EXPECT_TRUE(ReadBytes(batchFile) == expected);
+  }
+}
+
+// The points clicked in each picture and "Adjust" in the Adjustments dialog,
+// against --points with the same points.
+TEST_F(BatchAgainstWindowTest, PointsShiftAsAdjustDoes) {
+  const std::string left = LUMIVEX_DATA_DIR "/aloe_L.tga";
+  const std::string right = LUMIVEX_DATA_DIR "/aloe_R.tga";
+  const struct {
+    QPoint leftPoint;
+    QPoint rightPoint;
+    std::vector<std::string> args;
+  } cases[] = {
+      {{100, 50}, {112, 47}, {"--points", "100,50", "112,47"}},
+      {{30, 3}, {10, 10}, {"--colored", "--points", "30,3", "10,10"}},
+  };
+  Load(idLoadLeft, left);
+  Load(idLoadRight, right);
+  Press(idAdjust);
+  DialogDriver drive{window->Adjustments()};
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    alignSettings.colored = c.args[0] == "--colored" ? 1 : 0;
+    QWidget *area = Pane()->DrawingArea();
+    Press(idShowLeft);
+    QTest::mouseClick(area, Qt::LeftButton, {}, c.leftPoint);
+    Press(idShowRight);
+    QTest::mouseClick(area, Qt::LeftButton, {}, c.rightPoint);
+    drive.Click(idAdjustByPoints);
+    ASSERT_NE(alignSettings.dx, 0);
+    Press(idMake3D);
+    const std::string windowFile =
+        FolderPath() + "/window" + std::to_string(n) + ".tga";
+    const std::string batchFile =
+        FolderPath() + "/batch" + std::to_string(n++) + ".tga";
+    Save(windowFile);
+
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {left, right, batchFile});
+    const BatchRun run = Batch(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(batchFile) == ReadBytes(windowFile));
   }
 }
 
