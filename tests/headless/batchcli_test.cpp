@@ -63,6 +63,7 @@ TEST_F(BatchCliTest, FolderMakesEveryPairAndNamesEachFailure) {
   Write("in/bad_L.tga", deep);
   Write("in/bad_R.tga", Eye(6));
   Write("in/lone_L.tga", Eye(7));
+  Write("in/solo_r.tga", Eye(13));
   Write("in/dup_L.tga", Eye(8));
   Write("in/dup_l.tga", Eye(9));
   Write("in/dup_R.tga", Eye(10));
@@ -76,9 +77,10 @@ TEST_F(BatchCliTest, FolderMakesEveryPairAndNamesEachFailure) {
   const BatchRun run = Batch(args);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Has(run.err, "2 of 5 made"));
+  EXPECT_TRUE(Has(run.err, "2 of 6 made"));
   EXPECT_TRUE(Has(run.err, Path("in/bad_L.tga") + ": 3TGA not 24 bit !!!"));
   EXPECT_TRUE(Has(run.err, Path("in/lone_L.tga") + ": no right picture"));
+  EXPECT_TRUE(Has(run.err, Path("in/solo_r.tga") + ": no left picture"));
   EXPECT_TRUE(
       Has(run.err, "more than one left picture: " + Path("in/dup_L.tga") +
                        ", " + Path("in/dup_l.tga")));
