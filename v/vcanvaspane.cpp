@@ -264,6 +264,9 @@ void vCanvasPane::AreaResized(int width, int height) {
   resized.fill(QColor(background.r(), background.g(), background.b()));
   screen = resized;
   Resize(width, height);
+  // What Resize drew may have been painted at once, which takes the resize's
+  // own paint away; the next paint must come with the new size.
+  area->update();
 }
 
 void vCanvasPane::AreaExposed(const QRect &rect) {

@@ -221,6 +221,28 @@ TEST_F(ImageOpsTest, ScreenEndsShowingWhatARowByRowCopyWouldShow) {
   EXPECT_TRUE(shownIsCanvas(*pane.anaglyphCanvas, 0, 0));
 }
 
+TEST_F(ImageOpsTest, GrowingTheViewShowsThePictureInTheNewPart) {
+  pane.Widget()->resize(120, 90);
+  pane.Widget()->show();
+  TgaFixture picture = Cornered(400, 300, 0);
+  picture.color = [](int x, int y) {
+    return static_cast<std::uint32_t>(x << 16 | y << 8 | 0x40);
+  };
+  ASSERT_EQ(Load(kViewLeft, picture, "l.tga"), 0);
+  QApplication::processEvents();
+  for (QSize size : {QSize(200, 150), QSize(320, 260)}) {
+    pane.Widget()->resize(size);
+    QApplication::processEvents();
+    const QImage screen = pane.ScreenImage();
+    ASSERT_EQ(pane.viewWidth, screen.width());
+    const int x = pane.viewWidth - 1, y = pane.viewHeight - 1;
+    EXPECT_EQ(screen.pixel(x, y),
+              0xFF000000u | AsReadPixel(pane.leftCanvas->ReadPixel(x, y)))
+        << "bottom-right corner of a " << pane.viewWidth << " x "
+        << pane.viewHeight << " view";
+  }
+}
+
 TEST_F(ImageOpsTest, MakeRefusesMissingOrMismatchedPicturesAndChangesNothing) {
   LRMemoryDC *before = pane.anaglyphCanvas.get();
   EXPECT_EQ(pane.Make3D(), 2);
