@@ -1,8 +1,34 @@
 #include "view/tandemcanvaspane.h"
 
 #include "anaglyph/alignsettings.h"
+#include "anaglyph/anaglyphcomposer.h"
 #include "anaglyph/anaglyphrow.h"
 #include "view/progressthrottle.h"
+
+AnaglyphComposer::RowFunction AnaglyphComposer::RowFor(int colored) {
+  return colored == 1 ? ComposeColoredRow : ComposeMonochromeRow;
+}
+
+void AnaglyphComposer::Compose(
+    const vMemoryDC &left, const vMemoryDC &right, vMemoryDC &out,
+    const std::function<void(const vPixel *row)> &afterRow) const {
+  const int width = out.Width();
+  const int height = out.Height();
+  for (int y = 0; y < height; ++y) {
+    vPixel *row = out.Row(y);
+    const vPixel *rightRow = right.Row(y);
+    // Without a pixel store nothing drawn would show; the run still ends.
+    if (!row || !rightRow)
+      continue;
+    const std::int64_t leftY = y - std::int64_t{dy};
+    const vPixel *leftRow = leftY >= 0 && leftY < height
+                                ? left.Row(static_cast<int>(leftY))
+                                : nullptr;
+    composeRow(leftRow, rightRow, width, dx, brightness, row);
+    if (afterRow)
+      afterRow(row);
+  }
+}
 
 int TandemCanvasPane::Make3D() {
   if (leftHeader.width != rightHeader.width ||
@@ -32,26 +58,17 @@ int TandemCanvasPane::Compose(ComposeRowFunction composeRow) {
   anaglyphCanvas->ClearArea(scrollX, scrollY, viewWidth, viewHeight);
   UpdateScrollBars();
 
-  const std::int64_t dy = alignSettings.dy;
-  const int dx = alignSettings.dx;
-  const int brightness = alignSettings.brightness;
+  const AnaglyphComposer composer{composeRow, alignSettings.dx,
+                                  alignSettings.dy, alignSettings.brightness};
   ProgressThrottle progress;
   vPixel last = vPackPixel(0, 0, 0);
-  for (int y = 0; y < imageHeight; ++y) {
-    vPixel *out = anaglyphCanvas->Row(y);
-    // Without a pixel store nothing drawn would show; the run still ends.
-    if (!out)
-      continue;
-    const std::int64_t leftY = y - dy;
-    const vPixel *leftRow = leftY >= 0 && leftY < imageHeight
-                                ? leftCanvas->Row(static_cast<int>(leftY))
-                                : nullptr;
-    composeRow(leftRow, rightCanvas->Row(y), imageWidth, dx, brightness, out);
-    last = out[imageWidth - 1];
-    if (progress.Due())
-      CopyFromMemoryDC(anaglyphCanvas.get(), 0, 0, scrollX, scrollY, viewWidth,
-                       viewHeight);
-  }
+  composer.Compose(*leftCanvas, *rightCanvas, *anaglyphCanvas,
+                   [&](const vPixel *row) {
+                     last = row[imageWidth - 1];
+                     if (progress.Due())
+                       CopyFromMemoryDC(anaglyphCanvas.get(), 0, 0, scrollX,
+                                        scrollY, viewWidth, viewHeight);
+                   });
   CopyFromMemoryDC(anaglyphCanvas.get(), 0, 0, scrollX, scrollY, viewWidth,
                    viewHeight);
   pen.SetColor(vPixelRed(last), vPixelGreen(last), vPixelBlue(last));

@@ -11,3 +11,14 @@ unsigned int LRMemoryDC::ReadPixel(int x, int y) {
   const vPixel p = row[x];
   return vPixelRed(p) | vPixelGreen(p) << 8 | vPixelBlue(p) << 16;
 }
+
+bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height) {
+  if (slot && slot->Width() == width && slot->Height() == height &&
+      slot->HasStore())
+    return true;
+  auto canvas = std::make_unique<LRMemoryDC>(width, height);
+  if (!canvas->MakeStore())
+    return false;
+  slot = std::move(canvas);
+  return true;
+}

@@ -3,6 +3,8 @@
 
 #include "v/vmemorydc.h"
 
+#include <memory>
+
 // A picture canvas, white when cleared, that reads its pixels back.
 class LRMemoryDC : public vMemoryDC {
 public:
@@ -13,5 +15,10 @@ public:
   // store cannot be made.
   unsigned int ReadPixel(int x, int y);
 };
+
+// Leaves in `slot` a canvas of width x height with a pixel store: the one
+// there when it already is one (every pixel of it is about to be drawn), else
+// a new one. False, and `slot` unchanged, when the memory cannot hold it.
+bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height);
 
 #endif

@@ -1,42 +1,56 @@
 #include "view/tandemcanvaspane.h"
 
 #include "image/tgacodec.h"
-#include "image/tgapixeldecoder.h"
+#include "image/tgafilereader.h"
 #include "platform/regularfile.h"
 #include "view/progressthrottle.h"
 
-#include <ext/stdio_filebuf.h>
-#include <istream>
-
-int TandemCanvasPane::LoadTGA(const char *path) {
+int TgaFileReader::Open(const char *path) {
   // A folder, a named pipe or a device is no picture file; reading one could
   // wait for ever or never end.
   const int descriptor = OpenRegularFile(path);
   if (descriptor < 0)
     return kTgaCannotOpen;
-  __gnu_cxx::stdio_filebuf<char> source(descriptor,
-                                        std::ios::in | std::ios::binary);
-  std::istream file(&source);
+  source.emplace(descriptor, std::ios::in | std::ios::binary);
+  file.rdbuf(&*source);
 
   std::uint8_t bytes[kTgaHeaderSize];
   file.read(reinterpret_cast<char *>(bytes), kTgaHeaderSize);
-  const TgaHeader accepted =
-      ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
-  if (const int refused = CheckTgaHeader(accepted))
+  header = ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
+  if (const int refused = CheckTgaHeader(header))
     return refused;
+  decoder.emplace(file, header);
+  return kTgaOk;
+}
+
+bool TgaFileReader::ReadRow(vMemoryDC &canvas) {
+  if (!decoder || storedRow >= header.height)
+    return false;
+  decoder->DecodeRow(canvas.Row(TgaCanvasRow(header, storedRow)));
+  ++storedRow;
+  return true;
+}
+
+int TgaFileReader::ReadPicture(std::unique_ptr<LRMemoryDC> &slot) {
+  if (!ReadyCanvas(slot, header.width, header.height))
+    return kTgaSizeNotSupported;
+  while (ReadRow(*slot)) {
+  }
+  return kTgaOk;
+}
+
+int TandemCanvasPane::LoadTGA(const char *path) {
+  TgaFileReader reader;
+  if (const int refused = reader.Open(path))
+    return refused;
+  const TgaHeader &accepted = reader.Header();
 
   // The new picture's canvas is ready before anything changes, so that a
-  // picture too large for the memory leaves the image set as it was. A canvas
-  // of the same size is used again: every pixel of it is about to be drawn.
+  // picture too large for the memory leaves the image set as it was.
   std::unique_ptr<LRMemoryDC> &slot =
       viewMode == kViewLeft ? leftCanvas : rightCanvas;
-  std::unique_ptr<LRMemoryDC> target;
-  if (!slot || slot->Width() != accepted.width ||
-      slot->Height() != accepted.height || !slot->HasStore()) {
-    target = std::make_unique<LRMemoryDC>(accepted.width, accepted.height);
-    if (!target->MakeStore())
-      return kTgaSizeNotSupported;
-  }
+  if (!ReadyCanvas(slot, accepted.width, accepted.height))
+    return kTgaSizeNotSupported;
 
   header = accepted;
   imageWidth = accepted.width;
@@ -44,18 +58,14 @@ int TandemCanvasPane::LoadTGA(const char *path) {
   hShown = viewWidth * 100 / imageWidth;
   vShown = viewHeight * 100 / imageHeight;
   (viewMode == kViewLeft ? leftHeader : rightHeader) = accepted;
-  if (target)
-    slot = std::move(target);
   LRMemoryDC *canvas = slot.get();
   canvas->SetPen(vPen());
   // Rows not read yet show white; only the visible ones can be seen before
   // they are drawn over.
   canvas->ClearArea(scrollX, scrollY, viewWidth, viewHeight);
 
-  TgaPixelDecoder decoder(file, accepted);
   ProgressThrottle progress;
-  for (int stored = 0; stored < imageHeight; ++stored) {
-    decoder.DecodeRow(canvas->Row(TgaCanvasRow(accepted, stored)));
+  while (reader.ReadRow(*canvas)) {
     if (progress.Due())
       ShowView();
   }

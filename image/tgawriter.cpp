@@ -2,6 +2,7 @@
 
 #include "anaglyph/alignsettings.h"
 #include "image/tgacodec.h"
+#include "image/tgafilewriter.h"
 #include "platform/atomicfile.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ constexpr std::size_t kFlushSize = 4 << 20;
 
 // Encodes columns x0 .. x0 + count - 1 of row y; pixels outside the canvas
 // are written white, as reading them back gives.
-void EncodeCroppedRow(const LRMemoryDC &canvas, std::int64_t y, std::int64_t x0,
+void EncodeCroppedRow(const vMemoryDC &canvas, std::int64_t y, std::int64_t x0,
                       std::int64_t count, std::uint8_t *out) {
   std::fill(out, out + 3 * count, 0xFF);
   if (y < 0 || y >= canvas.Height())
@@ -31,15 +32,13 @@ void EncodeCroppedRow(const LRMemoryDC &canvas, std::int64_t y, std::int64_t x0,
 
 } // namespace
 
-int TandemCanvasPane::SaveTGA(const char *path) {
+int TgaFileWriter::Write(const char *path, const vMemoryDC &anaglyph) const {
   AtomicFileWriter file;
   if (!file.Open(path))
     return 1;
 
   const std::int64_t width = header.width;
   const std::int64_t height = header.height;
-  const std::int64_t dx = alignSettings.dx;
-  const std::int64_t dy = alignSettings.dy;
   const std::int64_t columns = width - std::llabs(dx);
   const std::int64_t rows = height - std::llabs(dy);
   // A shift that leaves no overlap has nothing to write; a file of a picture
@@ -63,7 +62,7 @@ int TandemCanvasPane::SaveTGA(const char *path) {
     const std::int64_t y = topFirst ? y0 + i : y0 + rows - 1 - i;
     const std::size_t at = buffer.size();
     buffer.resize(at + rowBytes);
-    EncodeCroppedRow(*anaglyphCanvas, y, x0, columns, buffer.data() + at);
+    EncodeCroppedRow(anaglyph, y, x0, columns, buffer.data() + at);
     if (buffer.size() + rowBytes > buffer.capacity()) {
       written = file.Write(buffer.data(), buffer.size());
       buffer.clear();
@@ -73,6 +72,13 @@ int TandemCanvasPane::SaveTGA(const char *path) {
     written = file.Write(buffer.data(), buffer.size());
   if (!written || !file.Commit())
     return 2;
+  return 0;
+}
+
+int TandemCanvasPane::SaveTGA(const char *path) {
+  const TgaFileWriter writer{header, alignSettings.dx, alignSettings.dy};
+  if (const int failed = writer.Write(path, *anaglyphCanvas))
+    return failed;
   UpdateScrollBars();
   return 0;
 }

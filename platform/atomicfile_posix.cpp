@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +24,25 @@ bool IsWritableFile(const char *path, const struct stat &info) {
          access(path, W_OK) == 0;
 }
 
-unsigned NewFilePermissions() {
-  // umask can only be read by setting it; the old value goes straight back.
+// The process's umask, left as it is. Only /proc shows it without a change;
+// elsewhere it is set and put straight back, under a lock, so that threads
+// saving at once cannot read each other's passing 0 and leave it in place.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666u & ~static_cast<unsigned>(mask);
+  return mask;
+}
+
+unsigned NewFilePermissions() {
+  return 0666u & ~static_cast<unsigned>(CurrentUmask());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -119,6 +120,29 @@ TEST_F(AtomicFileWriterTest, WithoutCommitTargetStaysAndTemporaryGoes) {
   }
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(Entries(), onlyTarget);
+}
+
+// The batch tool saves from several threads at once; none may see another's
+// passing change of the process-wide umask.
+TEST_F(AtomicFileWriterTest, ThreadsSavingAtOnceGetTheUsualPermissions) {
+  const mode_t mask = umask(022);
+  {
+    std::vector<std::jthread> savers;
+    for (int t = 0; t < 8; ++t)
+      savers.emplace_back([this, t] {
+        for (int i = 0; i < 40; ++i)
+          Save(folder + "/" + std::to_string(t) + "_" + std::to_string(i), "x");
+      });
+  }
+  EXPECT_EQ(umask(mask), 022u);
+  int files = 0;
+  int otherModes = 0;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    ++files;
+    otherModes += Mode(entry.path()) != 0644u;
+  }
+  EXPECT_EQ(files, 8 * 40);
+  EXPECT_EQ(otherModes, 0) << "files not 0644";
 }
 
 TEST_F(AtomicFileWriterTest, FailedWriteLeavesTargetAndNoTemporaryFile) {

@@ -1,0 +1,28 @@
+#ifndef BATCH_BATCHOPTIONS_H
+#define BATCH_BATCHOPTIONS_H
+
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct BatchOptions {
+  enum class Action { kMakeOne, kMakeFolder, kHelp, kVersion };
+
+  Action action = Action::kMakeOne;
+  int dx = 0;
+  int dy = 0;
+  int brightness = 0;
+  bool colored = false;
+  // 0: one per core.
+  int jobs = 0;
+  // LEFT RIGHT OUT, or IN OUTDIR with --dir.
+  std::vector<std::string> paths;
+
+  // Empty when the arguments are sound; otherwise what is wrong with them.
+  std::string Parse(int argc, char **argv);
+};
+
+// The --help text.
+const char *BatchUsage();
+
+#endif

@@ -1,0 +1,151 @@
+#include "batch/folderbatch.h"
+
+#include "batch/batchstatus.h"
+#include "batch/progressbar.h"
+#include "batch/stereopairfinder.h"
+#include "image/tgacodec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Bytes of memory the system can still give without swapping.
+std::uint64_t AvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    if (line.rfind("MemAvailable:", 0) == 0)
+      return std::strtoull(line.c_str() + 13, nullptr, 10) * 1024;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0
+             ? static_cast<std::uint64_t>(pages) * pageSize / 2
+             : 0;
+}
+
+// The pixels of the largest left picture, from the file headers alone.
+std::uint64_t LargestPicture(const std::vector<StereoPair> &pairs) {
+  std::uint64_t largest = 0;
+  for (const StereoPair &pair : pairs) {
+    std::ifstream file(pair.leftPath, std::ios::binary);
+    std::uint8_t bytes[kTgaHeaderSize];
+    file.read(reinterpret_cast<char *>(bytes), kTgaHeaderSize);
+    const TgaHeader header =
+        ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
+    if (CheckTgaHeader(header) == kTgaOk)
+      largest = std::max<std::uint64_t>(
+          largest, static_cast<std::uint64_t>(header.width) * header.height);
+  }
+  return largest;
+}
+
+// Each worker holds three canvases of up to the largest picture; together
+// they stay within three quarters of the free memory, and one always runs.
+int WorkerCount(const std::vector<StereoPair> &pairs, int jobs) {
+  int count =
+      jobs > 0
+          ? jobs
+          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  count = std::min<int>(count, static_cast<int>(pairs.size()));
+  const std::uint64_t perWorker = 3 * sizeof(vPixel) * LargestPicture(pairs);
+  if (perWorker > 0) {
+    const std::uint64_t fits = AvailableMemory() / 4 * 3 / perWorker;
+    count = static_cast<int>(std::min<std::uint64_t>(count, fits));
+  }
+  return std::max(count, 1);
+}
+
+std::string OutputPath(const std::string &folder, const std::string &name) {
+  return (std::filesystem::path(folder) / (name + "_3D.tga")).string();
+}
+
+} // namespace
+
+int MakeFolder(const std::string &inFolder, const std::string &outFolder,
+               const AnaglyphSettings &settings, int jobs) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<StereoPair> entries;
+  if (!FindStereoPairs(inFolder, entries)) {
+    std::fprintf(stderr, "tandem-batch: %s: cannot be opened\n",
+                 inFolder.c_str());
+    return kBatchCannotOpen;
+  }
+  std::vector<StereoPair> pairs;
+  for (const StereoPair &entry : entries) {
+    if (entry.problem.empty())
+      pairs.push_back(entry);
+  }
+  // A missing folder for the anaglyphs is made; one that cannot be made
+  // shows as every save failing.
+  std::error_code ignored;
+  std::filesystem::create_directories(outFolder, ignored);
+
+  std::vector<PairOutcome> outcomes(pairs.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t done = 0;
+  const auto work = [&] {
+    AnaglyphMaker maker(settings);
+    for (std::size_t i = next++; i < pairs.size(); i = next++) {
+      const StereoPair &pair = pairs[i];
+      PairOutcome outcome = maker.Make(pair.leftPath, pair.rightPath,
+                                       OutputPath(outFolder, pair.name));
+      const std::lock_guard lock(mutex);
+      outcomes[i] = std::move(outcome);
+      ++done;
+      finished.notify_one();
+    }
+  };
+
+  ProgressBar bar(stderr, static_cast<int>(pairs.size()));
+  {
+    std::vector<std::jthread> workers;
+    const int count = pairs.empty() ? 0 : WorkerCount(pairs, jobs);
+    for (int i = 0; i < count; ++i)
+      workers.emplace_back(work);
+    std::unique_lock lock(mutex);
+    while (done < pairs.size()) {
+      bar.Show(static_cast<int>(done));
+      finished.wait_for(lock, std::chrono::milliseconds(250));
+    }
+    bar.Show(static_cast<int>(done));
+  }
+  bar.Erase();
+
+  // The failures in the order of the names, lone pictures among them.
+  std::vector<std::string> failures;
+  std::size_t pairIndex = 0;
+  for (const StereoPair &entry : entries) {
+    if (!entry.problem.empty()) {
+      failures.push_back(entry.problem);
+      continue;
+    }
+    const PairOutcome &outcome = outcomes[pairIndex++];
+    if (outcome.status != kBatchOk)
+      failures.push_back(outcome.files + ": " + outcome.notice);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  std::fprintf(stderr,
+               "tandem-batch: %zu of %zu made in %s, %zu failed, %.1f s\n",
+               entries.size() - failures.size(), entries.size(),
+               outFolder.c_str(), failures.size(), seconds);
+  for (const std::string &failure : failures)
+    std::fprintf(stderr, "tandem-batch: failed: %s\n", failure.c_str());
+  return failures.empty() ? kBatchOk : kBatchSomePairsFailed;
+}
