@@ -1,6 +1,10 @@
 #include "platform/pixelmemory.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <sys/mman.h>
 
 namespace {
@@ -10,15 +14,74 @@ namespace {
 // tool's workers) take turns instead of waiting for a whole picture.
 constexpr std::size_t kPiece = 4 << 20;
 
-void AdviseInPieces(char *memory, std::size_t bytes, int advice) {
-  for (std::size_t at = 0; at < bytes; at += kPiece)
-    madvise(memory + at, std::min(kPiece, bytes - at), advice);
+// False when the kernel had no memory for a piece.
+bool AdviseInPieces(char *memory, std::size_t bytes, int advice) {
+  for (std::size_t at = 0; at < bytes; at += kPiece) {
+    if (madvise(memory + at, std::min(kPiece, bytes - at), advice) != 0 &&
+        errno == ENOMEM)
+      return false;
+  }
+  return true;
+}
+
+constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+std::size_t ReadNumber(const std::string &path) {
+  std::ifstream in(path);
+  unsigned long long value = 0;
+  if (!(in >> value))
+    return kUnlimited; // "max", or no such file
+  return static_cast<std::size_t>(value);
+}
+
+std::size_t MemAvailable() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  unsigned long long kib = 0;
+  std::string unit;
+  while (in >> key >> kib >> unit) {
+    if (key == "MemAvailable:")
+      return static_cast<std::size_t>(kib) * 1024;
+  }
+  return kUnlimited;
+}
+
+// What the process's control group still allows: version 2 names its group
+// on the line "0::PATH", version 1 on the line of its memory controller.
+std::size_t GroupHeadroom() {
+  std::ifstream groups("/proc/self/cgroup");
+  std::string line;
+  std::size_t headroom = kUnlimited;
+  while (std::getline(groups, line)) {
+    std::string limit, usage;
+    if (line.rfind("0::", 0) == 0) {
+      const std::string dir = "/sys/fs/cgroup" + line.substr(3);
+      limit = dir + "/memory.max";
+      usage = dir + "/memory.current";
+    } else if (const auto at = line.find(":memory:"); at != std::string::npos) {
+      const std::string dir = "/sys/fs/cgroup/memory" + line.substr(at + 8);
+      limit = dir + "/memory.limit_in_bytes";
+      usage = dir + "/memory.usage_in_bytes";
+    } else {
+      continue;
+    }
+    const std::size_t max = ReadNumber(limit);
+    const std::size_t used = ReadNumber(usage);
+    if (max == kUnlimited || used == kUnlimited)
+      continue;
+    headroom = std::min(headroom, max > used ? max - used : 0);
+  }
+  return headroom;
 }
 
 } // namespace
 
+std::size_t AvailablePixelMemory() {
+  return std::min(MemAvailable(), GroupHeadroom());
+}
+
 void *AllocatePixelMemory(std::size_t bytes) {
-  if (bytes == 0)
+  if (bytes == 0 || bytes > AvailablePixelMemory())
     return nullptr;
   void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -29,7 +92,11 @@ void *AllocatePixelMemory(std::size_t bytes) {
   // cannot do it leaves the faults to the first drawing. Large pages are not
   // asked for: when memory is fragmented, compacting it stalls far longer
   // than they save.
-  AdviseInPieces(static_cast<char *>(memory), bytes, MADV_POPULATE_WRITE);
+  if (!AdviseInPieces(static_cast<char *>(memory), bytes,
+                      MADV_POPULATE_WRITE)) {
+    ReleasePixelMemory(memory, bytes);
+    return nullptr;
+  }
   return memory;
 }
 
