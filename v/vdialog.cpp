@@ -95,8 +95,10 @@ void vDialog::ShowDialog(const char *) {
   // the next showing makes a new window.
   QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
   BuildControls();
-  window->show();
+  // Placed before it is mapped, the window manager puts the dialog's frame,
+  // not its inside, at the position asked for.
   DialogDisplayed();
+  window->show();
 }
 
 void vDialog::CloseDialog() {

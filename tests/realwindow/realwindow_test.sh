@@ -76,9 +76,14 @@ open_adjustments() {
   local dialog
   dialog=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Adjustments$'") ||
     fail "no Adjustments dialog after 3D Adjust"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  [ "$X" -ge 400 ] && [ "$X" -le 440 ] && [ "$Y" -ge 70 ] && [ "$Y" -le 110 ] ||
-    fail "Adjustments dialog at $X,$Y"
+  # Its frame's corner stands 420 right of and 10 below the client area's,
+  # which begins under the command bar at y 70.
+  local info x y
+  info=$(xwininfo -id "$dialog")
+  x=$(($(awk '/Absolute upper-left X/ {print $4}' <<<"$info") - $(awk '/Relative upper-left X/ {print $4}' <<<"$info")))
+  y=$(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$info") - $(awk '/Relative upper-left Y/ {print $4}' <<<"$info")))
+  ((x >= 415 && x <= 425 && y >= 75 && y <= 85)) ||
+    fail "Adjustments dialog's frame at $x,$y, not near 420,80"
 }
 
 # First start: the settings file is missing, a notice says it is made.
