@@ -2,6 +2,8 @@
 #include "tgafixture.h"
 #include "view/tandemcanvaspane.h"
 
+#include "../procstatus.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -125,14 +127,6 @@ TEST_F(ImageOpsTest, FileEndingInsideTheHeaderIsReadAsEndingIn255s) {
 
 // The sanitizers reserve more address space than any such limit allows.
 #if !defined(__SANITIZE_ADDRESS__)
-rlim_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0)
-      return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
-
 TEST_F(ImageOpsTest, PictureTooLargeForTheMemoryIsRefused) {
   ASSERT_EQ(Load(kViewLeft, Cornered(6, 5, 0), "good.tga"), 0);
   // Just the header: 32767 x 32767 pixels, no pixel data.
@@ -146,7 +140,7 @@ TEST_F(ImageOpsTest, PictureTooLargeForTheMemoryIsRefused) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
   rlimit tight = saved;
-  tight.rlim_cur = AddressSpaceInUse() + (1ull << 30);
+  tight.rlim_cur = ProcStatusBytes("VmSize") + (1ull << 30);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   pane.viewMode = kViewLeft;
   const int result = pane.LoadTGA(Path("huge.tga").c_str());

@@ -3,6 +3,8 @@
 #include "tests/headless/scratchmount.h"
 #include "v/vmodalanswers.h"
 
+#include "../procstatus.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -134,25 +136,16 @@ TEST_F(IniFileTest, UnwritableFileIsToldAndChangesNothing) {
   EXPECT_EQ(Read(), std::string("/") + kTail);
 }
 
-// The highest resident size of the process since the last reset, in bytes.
-long PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stol(line.substr(6)) * 1024;
-  return 0;
-}
-
 TEST_F(IniFileTest, GiantFirstLineIsReadInLittleMemory) {
   const std::string start(300, 'x');
   Write(start);
   // 1 GiB without a line end, nearly all of it a hole that reads as NULs.
   ASSERT_EQ(truncate(path.c_str(), 1l << 30), 0);
   std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
-  const long before = PeakResidentBytes();
+  const long long before = ProcStatusBytes("VmHWM");
   IniFile(nullptr, 0);
   EXPECT_EQ(lastDirectory, start.substr(0, 255));
-  EXPECT_LT(PeakResidentBytes() - before, 16l << 20);
+  EXPECT_LT(ProcStatusBytes("VmHWM") - before, 16ll << 20);
 }
 
 TEST_F(IniFileTest, FailedSaveKeepsTheFileAsItWas) {

@@ -1,6 +1,8 @@
 #include "image/tgacodec.h"
 #include "tests/headless/tgadecode.h"
 
+#include "../procstatus.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -217,14 +219,6 @@ TEST(TgaDecodeTest, ImageIdRunningPastTheEndLeavesThePictureBlack) {
   }
 }
 
-long PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stol(line.substr(6)) * 1024;
-  return 0;
-}
-
 // The largest picture, declared by a file that holds nothing else: reading it
 // needs no memory for the 3 GB the header promises.
 TEST(TgaDecodeTest, LargestPictureWithoutPixelsNeedsLittleMemory) {
@@ -233,12 +227,12 @@ TEST(TgaDecodeTest, LargestPictureWithoutPixelsNeedsLittleMemory) {
   TgaHeader h;
   h.width = h.height = 32767;
   std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
-  const long before = PeakResidentBytes();
+  const long long before = ProcStatusBytes("VmHWM");
   TgaPixelDecoder decoder(empty, h);
   std::vector<vPixel> row(32767);
   for (int r = 0; r < h.height; ++r)
     decoder.DecodeRow(row.data());
-  EXPECT_LT(PeakResidentBytes() - before, 16l << 20);
+  EXPECT_LT(ProcStatusBytes("VmHWM") - before, 16ll << 20);
   EXPECT_EQ(row.back(), vPackPixel(0, 0, 0));
 }
 

@@ -1,0 +1,18 @@
+#ifndef TESTS_PROCSTATUS_H
+#define TESTS_PROCSTATUS_H
+
+#include <fstream>
+#include <string>
+
+// One size from /proc/self/status, such as "VmHWM" (the highest resident
+// size since the last reset) or "VmSize", in bytes; 0 if it is missing.
+inline long long ProcStatusBytes(const std::string &field) {
+  std::ifstream status("/proc/self/status");
+  const std::string key = field + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0)
+      return std::stoll(line.substr(key.size())) * 1024;
+  return 0;
+}
+
+#endif
