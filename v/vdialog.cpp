@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-vDialog::vDialog(vWindow *parent, int, const char *title)
-    : parent(parent), title(title ? title : "") {}
+vDialog::vDialog(vWindow *, int, const char *title)
+    : title(title ? title : "") {}
 
 vDialog::~vDialog() { delete window; }
 

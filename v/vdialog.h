@@ -28,7 +28,6 @@ public:
   const char *Title() const { return title.c_str(); }
 
 private:
-  vWindow *parent;
   std::string title;
   QPointer<QDialog> window;
 };
