@@ -22,6 +22,8 @@ LUMIVEX_PACKAGES=(
   netpbm
   python3-pil
   inotify-tools
+  clang
+  libclang-rt-14-dev
 )
 
 lumivex_say() {
