@@ -70,6 +70,8 @@ void Save(vWindow *parent) {
 
 } // namespace
 
+void ReadIniFile(std::FILE *file) { ReadFirstLine(file); }
+
 void IniFile(vWindow *parent, int save) {
   if (save) {
     Save(parent);

@@ -23,6 +23,8 @@ LUMIVEX_PACKAGES=(
   python3-pil
   inotify-tools
   desktop-file-utils
+  clang
+  libclang-rt-14-dev
 )
 
 lumivex_say() {
