@@ -2,12 +2,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <sys/mman.h>
 
 namespace {
+
+// The address sanitizer sees past the end of heap blocks only, so in its
+// builds a store is an ordinary block and every overrun of one is reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedMemory = true;
+#else
+constexpr bool kCheckedMemory = false;
+#endif
+#else
+constexpr bool kCheckedMemory = false;
+#endif
 
 // The kernel holds the address space's lock for the whole of one call; in
 // pieces of this size, threads that make or drop canvases at once (the batch
@@ -74,15 +89,14 @@ std::size_t GroupHeadroom() {
   return headroom;
 }
 
-} // namespace
-
-std::size_t AvailablePixelMemory() {
-  return std::min(MemAvailable(), GroupHeadroom());
+void UnmapStore(void *memory, std::size_t bytes) {
+  // Freeing the pages first leaves the unmapping, which blocks every thread
+  // of the process, with nothing left to free.
+  AdviseInPieces(static_cast<char *>(memory), bytes, MADV_DONTNEED);
+  munmap(memory, bytes);
 }
 
-void *AllocatePixelMemory(std::size_t bytes) {
-  if (bytes == 0 || bytes > AvailablePixelMemory())
-    return nullptr;
+void *MapStore(std::size_t bytes) {
   void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED)
@@ -94,17 +108,29 @@ void *AllocatePixelMemory(std::size_t bytes) {
   // than they save.
   if (!AdviseInPieces(static_cast<char *>(memory), bytes,
                       MADV_POPULATE_WRITE)) {
-    ReleasePixelMemory(memory, bytes);
+    UnmapStore(memory, bytes);
     return nullptr;
   }
   return memory;
 }
 
+} // namespace
+
+std::size_t AvailablePixelMemory() {
+  return std::min(MemAvailable(), GroupHeadroom());
+}
+
+void *AllocatePixelMemory(std::size_t bytes) {
+  if (bytes == 0 || bytes > AvailablePixelMemory())
+    return nullptr;
+  return kCheckedMemory ? std::calloc(bytes, 1) : MapStore(bytes);
+}
+
 void ReleasePixelMemory(void *memory, std::size_t bytes) {
   if (!memory)
     return;
-  // Freeing the pages first leaves the unmapping, which blocks every thread
-  // of the process, with nothing left to free.
-  AdviseInPieces(static_cast<char *>(memory), bytes, MADV_DONTNEED);
-  munmap(memory, bytes);
+  if (kCheckedMemory)
+    std::free(memory);
+  else
+    UnmapStore(memory, bytes);
 }
