@@ -1,6 +1,7 @@
 #include "v/vcommandpane.h"
 
 #include "v/vicon.h"
+#include "v/vtext.h"
 #include "v/vwindow.h"
 
 #include <QHBoxLayout>
@@ -10,15 +11,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString Text(const char *text) {
-  return text ? QString::fromLocal8Bit(text) : QString();
-}
-
-// Width of a text item: the width of its text, spaces included.
-int TextWidth(const QWidget *widget, const QString &text) {
-  return widget->fontMetrics().horizontalAdvance(text);
-}
 
 QWidget *MakeStrip(QHBoxLayout *&layout) {
   auto *strip = new QWidget;
@@ -42,12 +34,12 @@ void vCommandPane::Attach(vWindow *window) {
     return;
   auto *layout = static_cast<QHBoxLayout *>(Widget()->layout());
   for (CommandObject *c = commands; c->cmdType != C_EndOfList; ++c) {
-    const QString title = Text(c->title);
+    const QString title = vTableText(c->title);
     QWidget *control = nullptr;
     switch (c->cmdType) {
     case C_Blank: {
       auto *blank = new QLabel(title);
-      blank->setFixedWidth(TextWidth(blank, title));
+      blank->setFixedWidth(vTextWidth(blank, title));
       control = blank;
       break;
     }
@@ -86,7 +78,7 @@ void vCommandPane::Attach(vWindow *window) {
     }
     control->setAccessibleName(title);
     if (c->tip)
-      control->setToolTip(Text(c->tip));
+      control->setToolTip(vTableText(c->tip));
     control->setEnabled(c->Sensitive != 0);
     if (c->attrs & CA_Hidden)
       control->hide();
@@ -101,7 +93,7 @@ vCommandPane::vCommandPane(vStatus *status) : vPane(StatusBar) {
   QWidget *strip = MakeStrip(layout);
   SetWidget(strip);
   for (vStatus *s = status; s && s->label; ++s) {
-    const QString text = Text(s->label);
+    const QString text = vTableText(s->label);
     auto *field = new QLabel(text);
     field->setFrameStyle((s->attrs & CA_NoBorder)
                              ? QFrame::NoFrame
@@ -110,7 +102,7 @@ vCommandPane::vCommandPane(vStatus *status) : vPane(StatusBar) {
     // margin; later texts are drawn into the same width.
     const int margin = 2 * field->frameWidth() + 8;
     field->setFixedWidth(s->width > 0 ? s->width
-                                      : TextWidth(field, text) + margin);
+                                      : vTextWidth(field, text) + margin);
     field->setAccessibleName(text);
     field->setEnabled(s->sensitive != 0);
     texts[s->statId] = field;
@@ -124,7 +116,7 @@ bool vCommandPane::SetItemString(ItemVal id, const char *str) {
   auto it = texts.find(id);
   if (it == texts.end())
     return false;
-  const QString text = Text(str);
+  const QString text = vTableText(str);
   it->second->setText(text);
   it->second->setAccessibleName(text);
   return true;

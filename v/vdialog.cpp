@@ -4,6 +4,7 @@
 #include "v/vdialoglayout.h"
 #include "v/vdialogspinbox.h"
 #include "v/vframe.h"
+#include "v/vtext.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,10 +17,6 @@
 
 namespace {
 
-QString Text(const char *text) {
-  return text ? QString::fromLocal8Bit(text) : QString();
-}
-
 // The framework's sizes are in dialog units: a quarter of the average
 // character width across, an eighth of the line height down.
 int UnitsAcross(const QWidget *widget, int units) {
@@ -28,10 +25,6 @@ int UnitsAcross(const QWidget *widget, int units) {
 
 int UnitsDown(const QWidget *widget, int units) {
   return units * widget->fontMetrics().height() / 8;
-}
-
-int TextWidth(const QWidget *widget, const QString &text) {
-  return widget->fontMetrics().horizontalAdvance(text);
 }
 
 constexpr int kSliderRangeMax = 100;
@@ -47,7 +40,7 @@ constexpr int kSliderHeightUnits = 14;
 QSize LabelSize(QLabel *label, int widthUnits) {
   const int frame = 2 * label->frameWidth();
   const int width = std::max(UnitsAcross(label, widthUnits),
-                             TextWidth(label, label->text()) + frame);
+                             vTextWidth(label, label->text()) + frame);
   return {width, label->fontMetrics().height() + frame + 2};
 }
 
@@ -91,7 +84,7 @@ void vDialog::ShowDialog(const char *) {
   window = new QDialog(owner);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setModal(false);
-  window->setWindowTitle(Text(title.c_str()));
+  window->setWindowTitle(vTableText(title.c_str()));
   // Escape hides a dialog without closing it; it goes all the same, since
   // the next showing makes a new window.
   QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
@@ -119,7 +112,7 @@ void vDialog::SetDialogPosition(int left, int top) {
 }
 
 void vDialog::SetString(ItemVal id, const char *str) {
-  const QString text = Text(str);
+  const QString text = vTableText(str);
   QWidget *item = Item(id);
   if (auto *label = qobject_cast<QLabel *>(item))
     label->setText(text);
@@ -219,7 +212,7 @@ void vDialog::BuildControls() {
   std::vector<QWidget *> controls;
   std::vector<vItemBox> natural;
   for (CommandObject *c = commands; c->cmdType != C_EndOfList; ++c) {
-    const QString title = Text(c->title);
+    const QString title = vTableText(c->title);
     const ItemVal id = c->cmdId;
     const bool noBorder = (c->attrs & CA_NoBorder) != 0;
     QWidget *control = nullptr;
@@ -239,7 +232,7 @@ void vDialog::BuildControls() {
       QObject::connect(button, &QPushButton::clicked, button,
                        [this, id, value] { Report(id, value, C_Button); });
       const int padding = button->fontMetrics().averageCharWidth();
-      size = {TextWidth(button, title) + 2 * padding + 4,
+      size = {vTextWidth(button, title) + 2 * padding + 4,
               button->sizeHint().height()};
       control = button;
       break;
@@ -281,14 +274,14 @@ void vDialog::BuildControls() {
       // The size is that of the number field; the arrows come on top.
       const int field = UnitsAcross(spinner, c->size > 0 ? c->size : 32);
       const int arrows = spinner->sizeHint().width() -
-                         TextWidth(spinner, QString::number(kSpinnerRangeMax));
+                         vTextWidth(spinner, QString::number(kSpinnerRangeMax));
       size = {field + std::max(arrows, 0), spinner->sizeHint().height()};
       control = spinner;
       break;
     }
     case C_Text: {
-      auto *text =
-          new QLabel(Text(static_cast<const char *>(c->itemList)), window);
+      auto *text = new QLabel(
+          vTableText(static_cast<const char *>(c->itemList)), window);
       text->setFrameStyle(noBorder ? QFrame::NoFrame
                                    : (QFrame::Panel | QFrame::Sunken));
       size = LabelSize(text, c->size);
@@ -303,10 +296,11 @@ void vDialog::BuildControls() {
     }
     }
     control->setAccessibleName(
-        c->cmdType == C_Text ? Text(static_cast<const char *>(c->itemList))
-                             : title);
+        c->cmdType == C_Text
+            ? vTableText(static_cast<const char *>(c->itemList))
+            : title);
     if (c->tip)
-      control->setToolTip(Text(c->tip));
+      control->setToolTip(vTableText(c->tip));
     // Only controls that take input can be made insensitive; a text or a
     // spacer looks the same either way.
     const bool takesInput = c->cmdType == C_Button ||
