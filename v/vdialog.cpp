@@ -213,6 +213,11 @@ void vDialog::BuildControls() {
   std::vector<vItemBox> natural;
   for (CommandObject *c = commands; c->cmdType != C_EndOfList; ++c) {
     const QString title = vTableText(c->title);
+    // A text item shows its starting text; every other item its title.
+    const QString shown =
+        c->cmdType == C_Text
+            ? vTableText(static_cast<const char *>(c->itemList))
+            : title;
     const ItemVal id = c->cmdId;
     const bool noBorder = (c->attrs & CA_NoBorder) != 0;
     QWidget *control = nullptr;
@@ -280,8 +285,7 @@ void vDialog::BuildControls() {
       break;
     }
     case C_Text: {
-      auto *text = new QLabel(
-          vTableText(static_cast<const char *>(c->itemList)), window);
+      auto *text = new QLabel(shown, window);
       text->setFrameStyle(noBorder ? QFrame::NoFrame
                                    : (QFrame::Panel | QFrame::Sunken));
       size = LabelSize(text, c->size);
@@ -295,10 +299,7 @@ void vDialog::BuildControls() {
       break;
     }
     }
-    control->setAccessibleName(
-        c->cmdType == C_Text
-            ? vTableText(static_cast<const char *>(c->itemList))
-            : title);
+    control->setAccessibleName(shown);
     if (c->tip)
       control->setToolTip(vTableText(c->tip));
     // Only controls that take input can be made insensitive; a text or a
