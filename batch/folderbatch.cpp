@@ -4,6 +4,7 @@
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
 #include "image/tgacodec.h"
+#include "platform/pixelmemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,30 +12,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Bytes of memory the system can still give without swapping.
-std::uint64_t AvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) == 0)
-      return std::strtoull(line.c_str() + 13, nullptr, 10) * 1024;
-  }
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0
-             ? static_cast<std::uint64_t>(pages) * pageSize / 2
-             : 0;
-}
 
 // The pixels of the largest left picture, from the file headers alone.
 std::uint64_t LargestPicture(const std::vector<StereoPair> &pairs) {
@@ -62,7 +46,7 @@ int WorkerCount(const std::vector<StereoPair> &pairs, int jobs) {
   count = std::min<int>(count, static_cast<int>(pairs.size()));
   const std::uint64_t perWorker = 3 * sizeof(vPixel) * LargestPicture(pairs);
   if (perWorker > 0) {
-    const std::uint64_t fits = AvailableMemory() / 4 * 3 / perWorker;
+    const std::uint64_t fits = AvailablePixelMemory() / 4 * 3 / perWorker;
     count = static_cast<int>(std::min<std::uint64_t>(count, fits));
   }
   return std::max(count, 1);

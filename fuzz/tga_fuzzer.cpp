@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     return 0;
 
   // Rows of exactly the picture's width, so that the sanitizer sees a decoder
-  // writing past one; the canvas store is mapped memory it cannot watch.
+  // writing past one.
   std::vector<vPixel> streamed(static_cast<std::size_t>(width), kUnwritten);
   std::vector<vPixel> direct(static_cast<std::size_t>(width), kUnwritten);
   const std::size_t headerBytes = std::min<std::size_t>(size, kTgaHeaderSize);
