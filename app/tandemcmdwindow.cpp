@@ -2,6 +2,7 @@
 
 #include "anaglyph/adjdialog.h"
 #include "app/eyeicons.h"
+#include "app/noticetexts.h"
 #include "platform/platform.h"
 #include "v/commandobject.h"
 #include "v/vcommandpane.h"
@@ -169,13 +170,13 @@ void TandemCmdWindow::LoadPicture(ItemVal id) {
     Notice(lastFileName);
     break;
   case 2:
-    Notice("TGA NOT RGB True Color!!!");
+    Notice(kNoticeNotTrueColor);
     break;
   case 3:
-    Notice("3TGA not 24 bit !!!");
+    Notice(kNoticeNot24Bit);
     break;
   case 4:
-    Notice("TGA size not supported!!!");
+    Notice(kNoticeSizeNotSupported);
     break;
   default:
     break;
@@ -187,7 +188,7 @@ void TandemCmdWindow::MakeAnaglyph() {
   canvasPane->viewMode = kViewAnaglyph;
   switch (canvasPane->Make3D()) {
   case 1:
-    Notice("Left & Right not same size!!!");
+    Notice(kNoticeSizesDiffer);
     break;
   case 2:
     Notice("Left or Right not loaded!!!");
@@ -231,10 +232,10 @@ void TandemCmdWindow::SaveAnaglyph() {
   RememberDirectory();
   switch (canvasPane->SaveTGA(lastFileName)) {
   case 1:
-    Notice("Fill not Made!!!");
+    Notice(kNoticeCannotCreate);
     break;
   case 2:
-    Notice("Error in data!!!");
+    Notice(kNoticeWriteFailed);
     break;
   default:
     break;

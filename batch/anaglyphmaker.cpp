@@ -1,6 +1,7 @@
 #include "batch/anaglyphmaker.h"
 
 #include "anaglyph/anaglyphcomposer.h"
+#include "app/noticetexts.h"
 #include "batch/batchstatus.h"
 #include "image/tgacodec.h"
 #include "image/tgafilereader.h"
@@ -15,11 +16,11 @@ PairOutcome LoadFailure(int result, const std::string &path) {
   case kTgaCannotOpen:
     return {kBatchCannotOpen, path, "cannot be opened"};
   case kTgaNotTrueColor:
-    return {kBatchNotTrueColor, path, "TGA NOT RGB True Color!!!"};
+    return {kBatchNotTrueColor, path, kNoticeNotTrueColor};
   case kTgaNot24Bit:
-    return {kBatchNot24Bit, path, "3TGA not 24 bit !!!"};
+    return {kBatchNot24Bit, path, kNoticeNot24Bit};
   default:
-    return {kBatchSizeNotSupported, path, "TGA size not supported!!!"};
+    return {kBatchSizeNotSupported, path, kNoticeSizeNotSupported};
   }
 }
 
@@ -52,14 +53,13 @@ PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
     return LoadFailure(failed, rightPath);
   if (leftHeader.width != rightHeader.width ||
       leftHeader.height != rightHeader.height)
-    return {kBatchSizesDiffer, leftPath + ", " + rightPath,
-            "Left & Right not same size!!!"};
+    return {kBatchSizesDiffer, leftPath + ", " + rightPath, kNoticeSizesDiffer};
 
   if (anaglyphCanvas && (anaglyphCanvas->Width() != rightHeader.width ||
                          anaglyphCanvas->Height() != rightHeader.height))
     anaglyphCanvas.reset();
   if (!ReadyCanvas(anaglyphCanvas, rightHeader.width, rightHeader.height))
-    return {kBatchSizeNotSupported, outPath, "TGA size not supported!!!"};
+    return {kBatchSizeNotSupported, outPath, kNoticeSizeNotSupported};
   const AnaglyphComposer composer{
       AnaglyphComposer::RowFor(settings.colored ? 1 : 0), settings.dx,
       settings.dy, settings.brightness};
@@ -70,8 +70,8 @@ PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
   case 0:
     return {};
   case 1:
-    return {kBatchCannotCreate, outPath, "Fill not Made!!!"};
+    return {kBatchCannotCreate, outPath, kNoticeCannotCreate};
   default:
-    return {kBatchWriteFailed, outPath, "Error in data!!!"};
+    return {kBatchWriteFailed, outPath, kNoticeWriteFailed};
   }
 }
