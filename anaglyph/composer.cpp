@@ -48,7 +48,7 @@ int TandemCanvasPane::Make3D() {
 
 int TandemCanvasPane::MakeColored3D() { return Compose(ComposeColoredRow); }
 
-int TandemCanvasPane::Compose(ComposeRowFunction composeRow) {
+int TandemCanvasPane::Compose(AnaglyphComposer::RowFunction composeRow) {
   // Every pixel is about to be drawn, so a canvas of the right size is used
   // again; a rebuild after each adjustment then costs no new memory.
   if (anaglyphCanvas->Width() != imageWidth ||

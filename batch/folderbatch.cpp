@@ -4,6 +4,7 @@
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
 #include "image/tgacodec.h"
+#include "image/tgafilereader.h"
 #include "platform/pixelmemory.h"
 
 #include <algorithm>
@@ -13,25 +14,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The pixels of the largest left picture, from the file headers alone.
+// The pixels of the largest left picture, from the file headers alone,
+// opened as a load opens them.
 std::uint64_t LargestPicture(const std::vector<StereoPair> &pairs) {
   std::uint64_t largest = 0;
   for (const StereoPair &pair : pairs) {
-    std::ifstream file(pair.leftPath, std::ios::binary);
-    std::uint8_t bytes[kTgaHeaderSize];
-    file.read(reinterpret_cast<char *>(bytes), kTgaHeaderSize);
-    const TgaHeader header =
-        ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
-    if (CheckTgaHeader(header) == kTgaOk)
-      largest = std::max<std::uint64_t>(
-          largest, static_cast<std::uint64_t>(header.width) * header.height);
+    TgaFileReader reader;
+    if (reader.Open(pair.leftPath.c_str()) != kTgaOk)
+      continue;
+    const TgaHeader &header = reader.Header();
+    largest = std::max<std::uint64_t>(
+        largest, static_cast<std::uint64_t>(header.width) * header.height);
   }
   return largest;
 }

@@ -1,6 +1,7 @@
 #ifndef VIEW_TANDEMCANVASPANE_H
 #define VIEW_TANDEMCANVASPANE_H
 
+#include "anaglyph/anaglyphcomposer.h"
 #include "image/lrmemorydc.h"
 #include "image/tgaheader.h"
 #include "v/vcanvaspane.h"
@@ -84,11 +85,8 @@ private:
   void ScrollAxis(int axis, int step);
   void Page(int axis, int top);
 
-  using ComposeRowFunction = void (*)(const vPixel *left, const vPixel *right,
-                                      int width, int dx, int brightness,
-                                      vPixel *out);
   // Builds the anaglyph row by row with one of the two kinds of row.
-  int Compose(ComposeRowFunction composeRow);
+  int Compose(AnaglyphComposer::RowFunction composeRow);
   LRMemoryDC *ViewedCanvas() const;
 };
 
