@@ -15,4 +15,11 @@ inline long long ProcStatusBytes(const std::string &field) {
   return 0;
 }
 
+// Starts a new highest resident size from what the process holds now.
+inline bool ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5" << std::flush;
+  return clear.good();
+}
+
 #endif

@@ -424,7 +424,7 @@ TEST_F(SaveTest, NoOverlapWritesNothingAndKeepsTheOldFile) {
     EXPECT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 2) << dx << "," << dy;
   }
   EXPECT_EQ(TgaFixture::ReadFile(Path("out.tga")), "old");
-  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3)
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
       << "no temporary file is left behind";
 }
 

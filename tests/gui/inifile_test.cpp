@@ -141,8 +141,9 @@ TEST_F(IniFileTest, GiantFirstLineIsReadInLittleMemory) {
   Write(start);
   // 1 GiB without a line end, nearly all of it a hole that reads as NULs.
   ASSERT_EQ(truncate(path.c_str(), 1l << 30), 0);
-  std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
+  ASSERT_TRUE(ResetPeakResident());
   const long long before = ProcStatusBytes("VmHWM");
+  ASSERT_GT(before, 0);
   IniFile(nullptr, 0);
   EXPECT_EQ(lastDirectory, start.substr(0, 255));
   EXPECT_LT(ProcStatusBytes("VmHWM") - before, 16ll << 20);

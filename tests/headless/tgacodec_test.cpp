@@ -226,8 +226,9 @@ TEST(TgaDecodeTest, LargestPictureWithoutPixelsNeedsLittleMemory) {
   empty.seekg(kTgaHeaderSize);
   TgaHeader h;
   h.width = h.height = 32767;
-  std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
+  ASSERT_TRUE(ResetPeakResident());
   const long long before = ProcStatusBytes("VmHWM");
+  ASSERT_GT(before, 0);
   TgaPixelDecoder decoder(empty, h);
   std::vector<vPixel> row(32767);
   for (int r = 0; r < h.height; ++r)
