@@ -92,7 +92,7 @@ TEST_F(ImageOpsTest, HeaderChecksRefuseInOrderAndChangeNothing) {
        Cornered(6, 5, 0).Bytes().substr(0, 17), 0},
   };
   for (const auto &c : cases) {
-    TgaFixture::WriteFile(Path("bad.tga"), c.bytes);
+    WriteBytes(Path("bad.tga"), c.bytes);
     pane.viewMode = kViewLeft;
     EXPECT_EQ(pane.LoadTGA(Path("bad.tga").c_str()), c.result) << c.what;
     if (c.result == 0)
@@ -110,7 +110,7 @@ TEST_F(ImageOpsTest, FileEndingInsideTheHeaderIsReadAsEndingIn255s) {
   const TgaHeader before = pane.header;
   const std::string full = Cornered(6, 5, 0).Bytes();
   for (std::size_t length = 0; length < 18; ++length) {
-    TgaFixture::WriteFile(Path("cut.tga"), full.substr(0, length));
+    WriteBytes(Path("cut.tga"), full.substr(0, length));
     pane.viewMode = kViewRight;
     // Image type 255 until byte 2 is there, depth 255 until byte 16 is.
     const int expected = length < 3 ? 2 : length < 17 ? 3 : 0;
@@ -133,7 +133,7 @@ TEST_F(ImageOpsTest, PictureTooLargeForTheMemoryIsRefused) {
   std::string huge = TgaFixture().Bytes().substr(0, 18);
   huge[12] = huge[14] = '\xFF';
   huge[13] = huge[15] = '\x7F';
-  TgaFixture::WriteFile(Path("huge.tga"), huge);
+  WriteBytes(Path("huge.tga"), huge);
 
   // Address space for what the process has now and a little more, but not
   // for the 4 GiB the picture needs.
@@ -187,7 +187,7 @@ TEST_F(ImageOpsTest, ShortFileRepeatsThePreviousComponents) {
   };
   std::string bytes = f.Bytes();
   bytes.pop_back(); // the third pixel's red
-  TgaFixture::WriteFile(Path("short.tga"), bytes);
+  WriteBytes(Path("short.tga"), bytes);
   pane.viewMode = kViewLeft;
   ASSERT_EQ(pane.LoadTGA(Path("short.tga").c_str()), 0);
   EXPECT_EQ(pane.leftCanvas->ReadPixel(2, 0), AsReadPixel(0x0A1516));
@@ -349,9 +349,9 @@ TEST_F(SaveTest, WholePictureKeepsHeaderAndRowOrder) {
   for (std::uint8_t desc : {0x20, 0x00}) {
     Build(640, 480, desc);
     ASSERT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 0);
-    const std::string file = TgaFixture::ReadFile(Path("out.tga"));
+    const std::string file = ReadBytes(Path("out.tga"));
     ASSERT_EQ(file.size(), 921618u);
-    const std::string loaded = TgaFixture::ReadFile(Path("r.tga"));
+    const std::string loaded = ReadBytes(Path("r.tga"));
     EXPECT_EQ(file[0], 0);
     EXPECT_EQ(file.substr(1, 17), loaded.substr(1, 17));
     EXPECT_EQ(file.substr(18, 3), Pixel(0, desc ? 0 : 479)) << int(desc);
@@ -374,7 +374,7 @@ TEST_F(SaveTest, CropsToTheOverlapOfTheShiftedPictures) {
     alignSettings.dx = c.dx;
     alignSettings.dy = c.dy;
     ASSERT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 0);
-    const std::string file = TgaFixture::ReadFile(Path("out.tga"));
+    const std::string file = ReadBytes(Path("out.tga"));
     EXPECT_EQ(Word(file, 12), c.columns);
     EXPECT_EQ(Word(file, 14), c.rows);
     ASSERT_EQ(file.size(), 18u + 3u * c.columns * c.rows);
@@ -391,7 +391,7 @@ TEST_F(SaveTest, EchoesOddHeaderFieldsAndDropsTheImageId) {
   f.xOrigin = 0xFFFF;
   ASSERT_EQ(Load(kViewLeft, f, "l.tga"), 0);
   ASSERT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 0);
-  const std::string file = TgaFixture::ReadFile(Path("out.tga"));
+  const std::string file = ReadBytes(Path("out.tga"));
   EXPECT_EQ(file[0], 0);
   EXPECT_EQ(Word(file, 8), 0xFFFF);
   ASSERT_EQ(file.size(), 18u + 3 * 8 * 4);
@@ -403,13 +403,13 @@ TEST_F(SaveTest, EchoesOddHeaderFieldsAndDropsTheImageId) {
 TEST_F(SaveTest, PicturesLargerThanTheAnaglyphSaveWhiteOutsideIt) {
   ASSERT_EQ(Load(kViewLeft, Solid(640, 480, kRed), "l.tga"), 0);
   ASSERT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 0);
-  const std::string file = TgaFixture::ReadFile(Path("out.tga"));
+  const std::string file = ReadBytes(Path("out.tga"));
   EXPECT_EQ(file.find_first_not_of('\xFF', 18), std::string::npos);
 }
 
 TEST_F(SaveTest, NothingLoadedWritesAnEmptyHeaderUnlessShifted) {
   ASSERT_EQ(pane.SaveTGA(Path("empty.tga").c_str()), 0);
-  EXPECT_EQ(TgaFixture::ReadFile(Path("empty.tga")), std::string(18, '\0'));
+  EXPECT_EQ(ReadBytes(Path("empty.tga")), std::string(18, '\0'));
   alignSettings.dx = 1;
   EXPECT_EQ(pane.SaveTGA(Path("shifted.tga").c_str()), 2);
   EXPECT_FALSE(std::filesystem::exists(Path("shifted.tga")));
@@ -417,13 +417,13 @@ TEST_F(SaveTest, NothingLoadedWritesAnEmptyHeaderUnlessShifted) {
 
 TEST_F(SaveTest, NoOverlapWritesNothingAndKeepsTheOldFile) {
   Build(64, 48, 0);
-  TgaFixture::WriteFile(Path("out.tga"), "old");
+  WriteBytes(Path("out.tga"), "old");
   for (auto [dx, dy] : {std::pair{64, 0}, {-64, 0}, {0, 48}, {0, -100}}) {
     alignSettings.dx = dx;
     alignSettings.dy = dy;
     EXPECT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 2) << dx << "," << dy;
   }
-  EXPECT_EQ(TgaFixture::ReadFile(Path("out.tga")), "old");
+  EXPECT_EQ(ReadBytes(Path("out.tga")), "old");
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
       << "no temporary file is left behind";
 }
@@ -433,17 +433,17 @@ TEST_F(SaveTest, SecondSaveReplacesTheFirstCompletely) {
   ASSERT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 0);
   alignSettings.dx = 60;
   ASSERT_EQ(pane.SaveTGA(Path("out.tga").c_str()), 0);
-  EXPECT_EQ(TgaFixture::ReadFile(Path("out.tga")).size(), 18u + 3 * 4 * 48);
+  EXPECT_EQ(ReadBytes(Path("out.tga")).size(), 18u + 3 * 4 * 48);
 }
 
 TEST_F(SaveTest, UnwritableTargetsAreRefusedAndLeftAlone) {
   Build(64, 48, 0);
   EXPECT_EQ(pane.SaveTGA(Path("no/such/folder/out.tga").c_str()), 1);
   EXPECT_FALSE(std::filesystem::exists(Path("no")));
-  TgaFixture::WriteFile(Path("locked.tga"), "keep");
+  WriteBytes(Path("locked.tga"), "keep");
   ASSERT_EQ(chmod(Path("locked.tga").c_str(), 0444), 0);
   EXPECT_EQ(pane.SaveTGA(Path("locked.tga").c_str()), 1);
-  EXPECT_EQ(TgaFixture::ReadFile(Path("locked.tga")), "keep");
+  EXPECT_EQ(ReadBytes(Path("locked.tga")), "keep");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/inifile.h"
 #include "app/tandemcmdwindow.h"
+#include "tests/filebytes.h"
 #include "tests/headless/scratchmount.h"
 #include "v/vmodalanswers.h"
 
@@ -37,13 +38,8 @@ protected:
     QDir::setCurrent(before);
     vModalAnswers::Reset();
   }
-  void Write(const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::string Read() const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  void Write(const std::string &text) { WriteBytes(path, text); }
+  std::string Read() const { return ReadBytes(path); }
   std::vector<std::string> Notices() const {
     std::vector<std::string> texts;
     for (const auto &notice : vModalAnswers::Notices())

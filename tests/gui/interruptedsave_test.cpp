@@ -58,7 +58,7 @@ protected:
 
 TEST_F(InterruptedSaveTest, TargetHoldsTheOldOrTheWholeNewFile) {
   ASSERT_EQ(pane.SaveTGA(Path("new.tga").c_str()), 0);
-  const std::string fresh = TgaFixture::ReadFile(Path("new.tga"));
+  const std::string fresh = ReadBytes(Path("new.tga"));
   ASSERT_EQ(static_cast<long>(fresh.size()), kFileSize);
   const std::string earlier = "the earlier picture";
   const std::string target = Path("out.tga");
@@ -77,7 +77,7 @@ TEST_F(InterruptedSaveTest, TargetHoldsTheOldOrTheWholeNewFile) {
   };
   for (const auto &m : moments) {
     SCOPED_TRACE(m.moment);
-    TgaFixture::WriteFile(target, earlier);
+    WriteBytes(target, earlier);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
@@ -93,7 +93,7 @@ TEST_F(InterruptedSaveTest, TargetHoldsTheOldOrTheWholeNewFile) {
       waitpid(child, &status, 0);
     }
 
-    const std::string now = TgaFixture::ReadFile(target);
+    const std::string now = ReadBytes(target);
     EXPECT_TRUE(now == earlier || now == fresh)
         << "the target holds " << now.size() << " bytes";
     if (m.size > kFileSize) {

@@ -110,7 +110,7 @@ TEST_F(LoadSaveNoticeTest, FailedWriteKeepsTheFileThatWasThere) {
   LoadBoth(64, 48);
   Press(idMake3D);
   const std::string target = FolderPath() + "/out.tga";
-  TgaFixture::WriteFile(target, "the earlier picture");
+  WriteBytes(target, "the earlier picture");
 
   // A file size limit makes every write past 100 bytes fail, as a full disk
   // would.
@@ -125,7 +125,7 @@ TEST_F(LoadSaveNoticeTest, FailedWriteKeepsTheFileThatWasThere) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_THAT(NoticeTexts(), ElementsAre("Error in data!!!"));
-  EXPECT_EQ(TgaFixture::ReadFile(target), "the earlier picture");
+  EXPECT_EQ(ReadBytes(target), "the earlier picture");
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList({"l.tga", "out.tga", "r.tga"}))
       << "no temporary file is left behind";
@@ -146,14 +146,14 @@ TEST_F(LoadSaveNoticeTest, SaveToAFullOrReadOnlyDiskKeepsTheFileThatWasThere) {
     ScratchMount mount(disk, 1 << 20);
     if (!mount.Problem().empty())
       GTEST_SKIP() << mount.Problem();
-    TgaFixture::WriteFile(target, "the earlier picture");
+    WriteBytes(target, "the earlier picture");
     if (c.readOnly) {
       ASSERT_TRUE(mount.MakeReadOnly());
     }
     vModalAnswers::Reset();
     Save(target);
     EXPECT_THAT(NoticeTexts(), ElementsAre(c.notice));
-    EXPECT_EQ(TgaFixture::ReadFile(target), "the earlier picture");
+    EXPECT_EQ(ReadBytes(target), "the earlier picture");
     EXPECT_EQ(QDir(QString::fromStdString(disk))
                   .entryList(QDir::Files | QDir::Hidden),
               QStringList{"out.tga"})
@@ -187,7 +187,7 @@ TEST_F(LoadSaveNoticeTest, FolderMovedAwayDuringTheSaveFailsTheSave) {
     std::filesystem::remove_all(inner);
     std::filesystem::remove_all(moved);
     std::filesystem::create_directory(inner);
-    TgaFixture::WriteFile(inner + "/out.tga", "the earlier picture");
+    WriteBytes(inner + "/out.tga", "the earlier picture");
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, inner.c_str(), IN_CREATE), 0);
@@ -209,7 +209,7 @@ TEST_F(LoadSaveNoticeTest, FolderMovedAwayDuringTheSaveFailsTheSave) {
       QDir(QString::fromStdString(moved)).entryList(QDir::Files | QDir::Hidden),
       QStringList{"out.tga"})
       << "no temporary file is left behind";
-  EXPECT_EQ(TgaFixture::ReadFile(moved + "/out.tga"), "the earlier picture");
+  EXPECT_EQ(ReadBytes(moved + "/out.tga"), "the earlier picture");
   EXPECT_FALSE(std::filesystem::exists(inner));
 }
 

@@ -1,8 +1,9 @@
 #ifndef TESTS_GUI_TGAFIXTURE_H
 #define TESTS_GUI_TGAFIXTURE_H
 
+#include "tests/filebytes.h"
+
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,20 +50,8 @@ struct TgaFixture {
     return file;
   }
 
-  void Write(const std::string &path) const { WriteFile(path, Bytes()); }
-
-  static void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  void Write(const std::string &path) const { WriteBytes(path, Bytes()); }
 };
-
-inline std::string ReadBytes(const std::string &path) {
-  return TgaFixture::ReadFile(path);
-}
 
 inline int Byte(const std::string &file, std::size_t at) {
   return static_cast<std::uint8_t>(file.at(at));

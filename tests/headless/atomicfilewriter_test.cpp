@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "tests/filebytes.h"
 #include "tests/headless/scratchmount.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
@@ -36,13 +36,6 @@ protected:
       names.push_back(entry.path().filename());
     return names;
   }
-  static std::string Read(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Put(const std::string &path, const std::string &content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
   static unsigned Mode(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -66,7 +59,7 @@ TEST_F(AtomicFileWriterTest, ReplacesWholeFileAndKeepsItsPermissions) {
 
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   ASSERT_TRUE(Save(target, "short"));
-  EXPECT_EQ(Read(target), "short");
+  EXPECT_EQ(ReadBytes(target), "short");
   EXPECT_EQ(Mode(target), 0640u);
   EXPECT_EQ(Entries(), onlyTarget);
 }
@@ -77,7 +70,7 @@ TEST_F(AtomicFileWriterTest, OddAndLongestNamesAreSavedUnderThemselves) {
         std::string(255, 'n')}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Save(folder + "/" + name, "content"));
-    EXPECT_EQ(Read(folder + "/" + name), "content");
+    EXPECT_EQ(ReadBytes(folder + "/" + name), "content");
     EXPECT_EQ(Entries(), std::vector<std::string>{name});
     fs::remove(folder + "/" + name);
   }
@@ -86,17 +79,17 @@ TEST_F(AtomicFileWriterTest, OddAndLongestNamesAreSavedUnderThemselves) {
 TEST_F(AtomicFileWriterTest, LinkIsFollowedAndStaysALink) {
   fs::create_directory(folder + "/real");
   const std::string real = folder + "/real/picture.tga";
-  Put(real, "old");
+  WriteBytes(real, "old");
   fs::create_symlink("real/picture.tga", target);
   ASSERT_TRUE(Save(target, "new"));
   EXPECT_TRUE(fs::is_symlink(target));
-  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(ReadBytes(real), "new");
   EXPECT_EQ(Entries().size(), 2u) << "the link and the folder";
   EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/real"), {}), 1);
 }
 
 TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
-  Put(target, "kept");
+  WriteBytes(target, "kept");
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   fs::create_directory(folder + "/sub");
   for (const std::string &path :
@@ -105,20 +98,20 @@ TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
     EXPECT_FALSE(writer.Open(path.c_str())) << path;
   }
   EXPECT_FALSE(fs::exists(folder + "/missing"));
-  EXPECT_EQ(Read(target), "kept");
+  EXPECT_EQ(ReadBytes(target), "kept");
   EXPECT_EQ(fs::directory_iterator(folder + "/sub"), fs::directory_iterator());
   EXPECT_EQ(Entries().size(), 2u);
 }
 
 TEST_F(AtomicFileWriterTest, WithoutCommitTargetStaysAndTemporaryGoes) {
-  Put(target, "old");
+  WriteBytes(target, "old");
   {
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.Open(target.c_str()));
     ASSERT_TRUE(writer.Write("new", 3));
     EXPECT_EQ(Entries().size(), 2u) << "temporary file beside the target";
   }
-  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(ReadBytes(target), "old");
   EXPECT_EQ(Entries(), onlyTarget);
 }
 
@@ -147,7 +140,7 @@ TEST_F(AtomicFileWriterTest, ThreadsSavingAtOnceGetTheUsualPermissions) {
 
 TEST_F(AtomicFileWriterTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
   const std::string original(10000, 'o');
-  Put(target, original);
+  WriteBytes(target, original);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -168,7 +161,7 @@ TEST_F(AtomicFileWriterTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0)
       << "1: not opened, 2: write passed, 4: commit passed, 8: no limit";
-  EXPECT_EQ(Read(target), original);
+  EXPECT_EQ(ReadBytes(target), original);
   EXPECT_EQ(Entries(), onlyTarget);
 }
 
@@ -179,12 +172,12 @@ TEST_F(AtomicFileWriterTest, FullOrReadOnlyDiskLeavesTargetAndNoTemporary) {
     ScratchMount disk(folder, 64 << 10);
     if (!disk.Problem().empty())
       GTEST_SKIP() << disk.Problem();
-    Put(target, original);
+    WriteBytes(target, original);
     if (readOnly) {
       ASSERT_TRUE(disk.MakeReadOnly());
     }
     EXPECT_FALSE(Save(target, std::string(1 << 20, 'n')));
-    EXPECT_EQ(Read(target), original);
+    EXPECT_EQ(ReadBytes(target), original);
     EXPECT_EQ(Entries(), onlyTarget);
   }
 }
@@ -202,7 +195,7 @@ TEST_F(AtomicFileWriterTest, FolderGoneBeforeCommitFailsAndLeavesNoTemporary) {
     fs::remove_all(inner);
     fs::remove_all(moved);
     fs::create_directory(inner);
-    Put(inner + "/picture.tga", original);
+    WriteBytes(inner + "/picture.tga", original);
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.Open((inner + "/picture.tga").c_str()));
     ASSERT_TRUE(writer.Write("new", 3));
@@ -218,7 +211,7 @@ TEST_F(AtomicFileWriterTest, FolderGoneBeforeCommitFailsAndLeavesNoTemporary) {
               c.recreated ? 0 : 1)
         << "only the earlier file, and no temporary one, in " << left;
     if (!c.recreated) {
-      EXPECT_EQ(Read(moved + "/picture.tga"), original);
+      EXPECT_EQ(ReadBytes(moved + "/picture.tga"), original);
     }
   }
 }

@@ -1,9 +1,9 @@
 #ifndef TESTS_HEADLESS_BATCHPROCESS_H
 #define TESTS_HEADLESS_BATCHPROCESS_H
 
+#include "tests/filebytes.h"
+
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -63,12 +63,8 @@ inline BatchRun RunBatch(const std::string &folder,
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
     run.status = WEXITSTATUS(wstatus);
-  const auto slurp = [](const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  run.out = slurp(outPath);
-  run.err = slurp(errPath);
+  run.out = ReadBytes(outPath);
+  run.err = ReadBytes(errPath);
   return run;
 }
 

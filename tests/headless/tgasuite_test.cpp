@@ -1,4 +1,5 @@
 #include "image/tgacodec.h"
+#include "tests/filebytes.h"
 #include "tests/headless/tgadecode.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -55,11 +55,6 @@ int ExpectedCode(const std::string &verdict) {
     return kTgaOk;
   const std::size_t code = verdict.find("(code ");
   return code == std::string::npos ? -1 : std::stoi(verdict.substr(code + 6));
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The manifest shows 16-bit fields unsigned.
@@ -128,7 +123,7 @@ TEST(TgaSuiteTest, EveryFileGetsItsVerdictAndAcceptedOnesMatchPillow) {
 
   for (const Entry &e : entries) {
     SCOPED_TRACE(e.path + ": " + e.verdict);
-    const std::string file = ReadFile(kSuite + e.path);
+    const std::string file = ReadBytes(kSuite + e.path);
     ASSERT_FALSE(file.empty());
     const TgaHeader h = ParseTgaHeader(
         reinterpret_cast<const std::uint8_t *>(file.data()), file.size());
@@ -158,7 +153,7 @@ TEST(TgaSuiteTest, EveryFileGetsItsVerdictAndAcceptedOnesMatchPillow) {
 }
 
 TEST(TgaSuiteTest, CutFilesRepeatThePreviousPixel) {
-  const std::string full = ReadFile(kSuite + "image-rs/testsuite/utc24.tga");
+  const std::string full = ReadBytes(kSuite + "image-rs/testsuite/utc24.tga");
   ASSERT_EQ(full.size(), 62007u);
   const std::size_t pixelStart = 18 + 26;
   const int side = 128;
