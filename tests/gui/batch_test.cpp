@@ -14,19 +14,6 @@ namespace {
 // file and its notices are what the batch tool must give.
 class BatchAgainstWindowTest : public WindowTest {
 protected:
-  std::string Write(const std::string &name, const TgaFixture &fixture) {
-    const std::string path = FolderPath() + "/" + name;
-    fixture.Write(path);
-    return path;
-  }
-  void Load(ItemVal side, const std::string &path) {
-    Answer(path);
-    Press(side);
-  }
-  void Save(const std::string &path) {
-    Answer(path);
-    window->WindowCommand(idSave3D, 0, C_Menu);
-  }
   BatchRun Batch(std::vector<std::string> args) {
     return RunBatch(FolderPath(), args);
   }

@@ -16,11 +16,6 @@ namespace {
 
 class LoadSaveNoticeTest : public WindowTest {
 protected:
-  std::string Write(const char *name, const TgaFixture &fixture) {
-    const std::string path = FolderPath() + "/" + name;
-    fixture.Write(path);
-    return path;
-  }
   void LoadBoth(int width, int height) {
     TgaFixture pair;
     pair.width = width;
@@ -29,10 +24,6 @@ protected:
     Press(idLoadLeft);
     Answer(Write("r.tga", pair));
     Press(idLoadRight);
-  }
-  void Save(const std::string &path) {
-    Answer(path);
-    window->WindowCommand(idSave3D, 0, C_Menu);
   }
 };
 

@@ -5,6 +5,7 @@
 #include "app/inifile.h"
 #include "app/tandemapp.h"
 #include "app/tandemcmdwindow.h"
+#include "tgafixture.h"
 #include "v/vcommandpane.h"
 #include "v/vmodalanswers.h"
 #include "view/tandemcanvaspane.h"
@@ -72,6 +73,21 @@ protected:
 
   std::string FolderPath() const {
     return folder.path().toLocal8Bit().toStdString();
+  }
+
+  // The fixture written as this name in the test's folder; gives its path.
+  std::string Write(const std::string &name, const TgaFixture &fixture) {
+    const std::string path = FolderPath() + "/" + name;
+    fixture.Write(path);
+    return path;
+  }
+  void Load(ItemVal side, const std::string &path) {
+    Answer(path);
+    Press(side);
+  }
+  void Save(const std::string &path) {
+    Answer(path);
+    window->WindowCommand(idSave3D, 0, C_Menu);
   }
 
   QTemporaryDir folder;
