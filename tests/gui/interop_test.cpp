@@ -1,3 +1,4 @@
+#include "anaglyphmodel.h"
 #include "tgafixture.h"
 #include "windowfixture.h"
 
@@ -214,13 +215,6 @@ unsigned Packed(const Rgb &c) {
   return static_cast<unsigned>(c.r | c.g << 8 | c.b << 16);
 }
 
-int Clamp(int v) { return std::clamp(v, 0, 255); }
-
-int GrayLevel(const Rgb &c, int brightness) {
-  return Clamp(((30 * c.r + 59 * c.g + 11 * c.b) / 100 + c.r + c.g + c.b) / 4 +
-               brightness);
-}
-
 Rgb Anaglyph(const Picture &left, const Picture &right, int x, int y,
              const AlignSettings &s) {
   const int lx = x - s.dx;
@@ -228,11 +222,13 @@ Rgb Anaglyph(const Picture &left, const Picture &right, int x, int y,
   const bool present =
       lx >= 0 && lx < left.width && ly >= 0 && ly < left.height;
   const Rgb r = right.At(x, y);
-  if (s.colored == 1)
-    return {present ? Clamp(left.At(lx, ly).r + s.brightness) : 0,
-            Clamp(r.g + s.brightness), Clamp(r.b + s.brightness)};
-  const int gray = GrayLevel(r, s.brightness);
-  return {present ? GrayLevel(left.At(lx, ly), s.brightness) : 0, gray, gray};
+  const EyeLevels fromRight = Levels(r.r, r.g, r.b, s);
+  int red = 0;
+  if (present) {
+    const Rgb l = left.At(lx, ly);
+    red = Levels(l.r, l.g, l.b, s).red;
+  }
+  return {red, fromRight.green, fromRight.blue};
 }
 
 class InteropTest : public WindowTest {

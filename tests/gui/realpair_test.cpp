@@ -1,4 +1,5 @@
 #include "anaglyph/adjdialog.h"
+#include "anaglyphmodel.h"
 #include "dialogdriver.h"
 #include "tgafixture.h"
 #include "windowfixture.h"
@@ -35,14 +36,6 @@ struct TgaBytes {
   }
 };
 
-int Clamp(int v) { return std::clamp(v, 0, 255); }
-
-int GrayLevel(const int c[3], int brightness) {
-  return Clamp(
-      ((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100 + c[0] + c[1] + c[2]) / 4 +
-      brightness);
-}
-
 // The file the program must write for the pair, `right` loaded last.
 std::string ExpectedSave(const TgaBytes &left, const TgaBytes &right,
                          const AlignSettings &s) {
@@ -63,18 +56,11 @@ std::string ExpectedSave(const TgaBytes &left, const TgaBytes &right,
       int r[3];
       left.At(x - s.dx, y - s.dy, l);
       right.At(x, y, r);
-      int red, green, blue;
-      if (s.colored == 1) {
-        red = Clamp(l[0] + s.brightness);
-        green = Clamp(r[1] + s.brightness);
-        blue = Clamp(r[2] + s.brightness);
-      } else {
-        red = GrayLevel(l, s.brightness);
-        green = blue = GrayLevel(r, s.brightness);
-      }
-      out += static_cast<char>(blue);
-      out += static_cast<char>(green);
-      out += static_cast<char>(red);
+      const EyeLevels fromLeft = Levels(l[0], l[1], l[2], s);
+      const EyeLevels fromRight = Levels(r[0], r[1], r[2], s);
+      out += static_cast<char>(fromRight.blue);
+      out += static_cast<char>(fromRight.green);
+      out += static_cast<char>(fromLeft.red);
     }
   }
   return out;
