@@ -1,17 +1,19 @@
 #ifndef PLATFORM_ATOMICFILE_H
 #define PLATFORM_ATOMICFILE_H
 
+#include "platform/bytesink.h"
+
 #include <cstddef>
 #include <string>
 
 // Replaces a file so that it is either left as it was or holds all of the new
 // content: the content goes to a temporary file beside the target, which is
 // renamed over the target only once it is safely on disk.
-class AtomicFileWriter {
+class AtomicFileWriter : public ByteSink {
 public:
   AtomicFileWriter() = default;
   // Without a successful Commit the temporary file is removed.
-  ~AtomicFileWriter();
+  ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter &) = delete;
   AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
@@ -21,7 +23,7 @@ public:
   bool Open(const char *path);
   // False when the content could not be written; then every later Write and
   // the Commit fail too.
-  bool Write(const void *data, std::size_t size);
+  bool Write(const void *data, std::size_t size) override;
   // Puts the content in place of the target, with the target's permissions
   // (a new file gets the usual ones). On failure the target is untouched.
   bool Commit();

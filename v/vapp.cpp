@@ -4,7 +4,7 @@
 #include "v/vframe.h"
 #include "v/vwindow.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <algorithm>
 
 vApp *theApp = nullptr;
@@ -61,13 +61,6 @@ vWindow *vApp::NewAppWin(vWindow *win, const char *, int, int,
 
 void *vApp::winHandle() const { return frame.get(); }
 
-vAppWinInfo *vApp::getAppWinInfo(vWindow *win) const {
-  for (const Registration &r : registrations)
-    if (r.window == win)
-      return r.info;
-  return nullptr;
-}
-
 void vApp::RequestQuit() {
   quitRequested = true;
   QCoreApplication::quit();
@@ -96,17 +89,3 @@ void vApp::DestroyClosedWindows() {
 }
 
 void vApp::DestroyFrame() { frame.reset(); }
-
-int vApp::Run(int argc, char **argv) {
-  if (!theApp)
-    return 1;
-  QApplication qtApp(argc, argv);
-  theApp->CreateFrame();
-  const int started = AppMain(argc, argv);
-  if (started != 0)
-    return started;
-  const int result = QApplication::exec();
-  theApp->DestroyClosedWindows();
-  theApp->DestroyFrame();
-  return result;
-}

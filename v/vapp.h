@@ -12,8 +12,8 @@ class vFrame;
 class vWindow;
 
 // The application object. Exactly one exists; its construction registers it
-// as theApp. The framework's entry point (Run) makes the frame window, calls
-// AppMain and runs the message loop.
+// as theApp. The framework's entry point (main, in vmain.cpp) makes the frame
+// window, calls AppMain and runs the message loop.
 class vApp {
 public:
   vApp(const char *appName, int simSDI = 0, int frameWidth = 0,
@@ -34,16 +34,10 @@ public:
   void *winHandle() const;
   vFrame *Frame() const { return frame.get(); }
 
-  // The entry point: builds the Qt application and the frame, calls AppMain
-  // and runs the message loop until a quit request.
-  static int Run(int argc, char **argv);
-
   // Framework plumbing, also used by tests that drive the program in-process.
   void CreateFrame();
   void DestroyClosedWindows();
   void DestroyFrame();
-  const std::vector<vWindow *> &Windows() const { return windows; }
-  vAppWinInfo *getAppWinInfo(vWindow *win) const;
   bool QuitRequested() const { return quitRequested; }
   void ClearQuitRequest() { quitRequested = false; }
 

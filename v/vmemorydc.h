@@ -37,7 +37,6 @@ public:
   // background colour.
   void ClearArea(int x, int y, int areaWidth, int areaHeight);
   void SetPen(const vPen &newPen) { pen = newPen; }
-  const vPen &GetPen() const { return pen; }
   void DrawPoint(int x, int y);
 
   // Makes the pixel store if it does not exist yet; false when it cannot be

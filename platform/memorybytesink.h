@@ -1,0 +1,19 @@
+#ifndef PLATFORM_MEMORYBYTESINK_H
+#define PLATFORM_MEMORYBYTESINK_H
+
+#include "platform/bytesink.h"
+
+#include <string>
+
+// Collects what is written in memory.
+class MemoryByteSink : public ByteSink {
+public:
+  bool Write(const void *data, std::size_t size) override {
+    bytes.append(static_cast<const char *>(data), size);
+    return true;
+  }
+
+  std::string bytes;
+};
+
+#endif
