@@ -1,6 +1,6 @@
 #include "app/inifile.h"
 
-#include "app/tandemcmdwindow.h"
+#include "app/lastdirectory.h"
 #include "platform/atomicfile.h"
 #include "platform/platform.h"
 #include "platform/regularfile.h"
@@ -30,21 +30,6 @@ void FindIniPath() {
                 kFolderSeparator, kIniName);
 }
 
-// The first line without its line end, cut at 255 characters. A carriage
-// return before the line feed (a file written on another system) is part of
-// the line end. One character more than is kept is read, to tell such a
-// carriage return from a 256th character; nothing after it.
-void ReadFirstLine(std::FILE *file) {
-  std::string line;
-  int c = EOF;
-  while (line.size() < sizeof lastDirectory && (c = std::fgetc(file)) != EOF &&
-         c != '\n')
-    line += static_cast<char>(c);
-  if (c == '\n' && !line.empty() && line.back() == '\r')
-    line.pop_back();
-  std::snprintf(lastDirectory, sizeof lastDirectory, "%.255s", line.c_str());
-}
-
 // Null for anything but a regular file: a named pipe in its place would
 // make the start wait for a writer.
 std::FILE *OpenForReading(const char *path) {
@@ -70,8 +55,6 @@ void Save(vWindow *parent) {
 
 } // namespace
 
-void ReadIniFile(std::FILE *file) { ReadFirstLine(file); }
-
 void IniFile(vWindow *parent, int save) {
   if (save) {
     Save(parent);
@@ -79,7 +62,7 @@ void IniFile(vWindow *parent, int save) {
   }
   FindIniPath();
   if (std::FILE *file = OpenForReading(iniPath)) {
-    ReadFirstLine(file);
+    ReadIniFile(file);
     SetCurrentDirectoryA(lastDirectory);
     std::fclose(file);
     return;

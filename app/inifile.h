@@ -1,8 +1,6 @@
 #ifndef APP_INIFILE_H
 #define APP_INIFILE_H
 
-#include <cstdio>
-
 class vWindow;
 
 // The settings file "Tandem.ini" beside the executable: its first line is the
@@ -10,10 +8,6 @@ class vWindow;
 // writes a new file when there is none; save (1) rewrites the file. Problems
 // are told in notices over parent and never stop the program.
 void IniFile(vWindow *parent, int save);
-
-// What the load takes from an open settings file: its first line, into
-// lastDirectory. Nothing else is read or changed.
-void ReadIniFile(std::FILE *file);
 
 // The settings file's full path, worked out by the load.
 extern char iniPath[256];

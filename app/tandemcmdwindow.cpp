@@ -2,7 +2,6 @@
 
 #include "anaglyph/adjdialog.h"
 #include "app/eyeicons.h"
-#include "app/noticetexts.h"
 #include "platform/platform.h"
 #include "v/commandobject.h"
 #include "v/vcommandpane.h"
@@ -15,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 
-char lastDirectory[kFileNameSize];
 int tgaFilterIndex = 0;
 const char *const tgaFilters[] = {"*.Tga", "*", nullptr};
 
@@ -109,6 +107,14 @@ void TandemCmdWindow::Notice(const char *text) {
   vNoticeDialog(this, "Notice").Notice(text);
 }
 
+void TandemCmdWindow::NoticeFailure(Outcome outcome) {
+  if (outcome == Outcome::kOk)
+    return;
+  // A file that cannot be opened is named by the notice, as it was chosen.
+  const char *notice = InfoOf(outcome).notice;
+  Notice(notice ? notice : lastFileName);
+}
+
 void TandemCmdWindow::RememberDirectory() {
   char current[PATH_MAX];
   if (GetCurrentDirectoryA(sizeof current, current) == 0)
@@ -165,37 +171,13 @@ void TandemCmdWindow::LoadPicture(ItemVal id) {
   RememberDirectory();
   canvasPane->viewMode = left ? kViewLeft : kViewRight;
 
-  switch (canvasPane->LoadTGA(sideName)) {
-  case 1:
-    Notice(lastFileName);
-    break;
-  case 2:
-    Notice(kNoticeNotTrueColor);
-    break;
-  case 3:
-    Notice(kNoticeNot24Bit);
-    break;
-  case 4:
-    Notice(kNoticeSizeNotSupported);
-    break;
-  default:
-    break;
-  }
+  NoticeFailure(OutcomeOf(Operation::kLoad, canvasPane->LoadTGA(sideName)));
   SetString(idStatus, left ? "Viewing Left Eye" : "Viewing Right Eye");
 }
 
 void TandemCmdWindow::MakeAnaglyph() {
   canvasPane->viewMode = kViewAnaglyph;
-  switch (canvasPane->Make3D()) {
-  case 1:
-    Notice(kNoticeSizesDiffer);
-    break;
-  case 2:
-    Notice("Left or Right not loaded!!!");
-    break;
-  default:
-    break;
-  }
+  NoticeFailure(OutcomeOf(Operation::kBuild, canvasPane->Make3D()));
   SetString(idStatus, "Viewing 3D");
 }
 
@@ -230,14 +212,5 @@ void TandemCmdWindow::SaveAnaglyph() {
 
   CopyName(lastFileName, chosen);
   RememberDirectory();
-  switch (canvasPane->SaveTGA(lastFileName)) {
-  case 1:
-    Notice(kNoticeCannotCreate);
-    break;
-  case 2:
-    Notice(kNoticeWriteFailed);
-    break;
-  default:
-    break;
-  }
+  NoticeFailure(OutcomeOf(Operation::kSave, canvasPane->SaveTGA(lastFileName)));
 }

@@ -1,6 +1,8 @@
 #ifndef APP_TANDEMCMDWINDOW_H
 #define APP_TANDEMCMDWINDOW_H
 
+#include "app/lastdirectory.h"
+#include "image/outcome.h"
 #include "v/vcmdwindow.h"
 
 class AdjDialog;
@@ -29,10 +31,6 @@ enum TandemCommand : ItemVal {
   idStatus = 116,
 };
 
-constexpr int kFileNameSize = 256;
-
-// The folder of the last accepted file dialog; the settings file keeps it.
-extern char lastDirectory[kFileNameSize];
 // The filter offered first by every file dialog, shared by all of them.
 extern int tgaFilterIndex;
 extern const char *const tgaFilters[];
@@ -68,6 +66,8 @@ private:
   void ShowPicture(ItemVal id);
   void SaveAnaglyph();
   void Notice(const char *text);
+  // The notice of a failed load, build or save; nothing for kOk.
+  void NoticeFailure(Outcome outcome);
   void RememberDirectory();
 
   vMenuPane *menuPane;

@@ -1,43 +1,25 @@
 #include "batch/anaglyphmaker.h"
 
 #include "anaglyph/anaglyphcomposer.h"
-#include "app/noticetexts.h"
-#include "batch/batchstatus.h"
-#include "image/tgacodec.h"
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
 
-namespace {
-
-// The window's notice for each result of a load; for a file that cannot be
-// opened the window shows just the file's name.
-PairOutcome LoadFailure(int result, const std::string &path) {
-  switch (result) {
-  case kTgaCannotOpen:
-    return {kBatchCannotOpen, path, "cannot be opened"};
-  case kTgaNotTrueColor:
-    return {kBatchNotTrueColor, path, kNoticeNotTrueColor};
-  case kTgaNot24Bit:
-    return {kBatchNot24Bit, path, kNoticeNot24Bit};
-  default:
-    return {kBatchSizeNotSupported, path, kNoticeSizeNotSupported};
-  }
+std::string PairOutcome::Message() const {
+  const char *notice = InfoOf(outcome).notice;
+  return notice ? notice : "cannot be opened";
 }
 
-} // namespace
-
-int AnaglyphMaker::Load(const std::string &path,
-                        std::unique_ptr<LRMemoryDC> &slot, TgaHeader &header) {
+Outcome AnaglyphMaker::Load(const std::string &path,
+                            std::unique_ptr<LRMemoryDC> &slot,
+                            TgaHeader &header) {
   TgaFileReader reader;
-  if (const int refused = reader.Open(path.c_str()))
+  if (const Outcome refused = reader.Open(path.c_str());
+      refused != Outcome::kOk)
     return refused;
   header = reader.Header();
   // A canvas of another size goes before the new one is made, so a worker
   // never holds more than its three canvases.
-  if (slot &&
-      (slot->Width() != header.width || slot->Height() != header.height))
-    slot.reset();
-  return reader.ReadPicture(slot);
+  return reader.ReadPicture(slot, CanvasReuse::kReleaseFirst);
 }
 
 PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
@@ -47,31 +29,27 @@ PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
   // saved file its header.
   TgaHeader leftHeader;
   TgaHeader rightHeader;
-  if (const int failed = Load(leftPath, leftCanvas, leftHeader))
-    return LoadFailure(failed, leftPath);
-  if (const int failed = Load(rightPath, rightCanvas, rightHeader))
-    return LoadFailure(failed, rightPath);
+  if (const Outcome failed = Load(leftPath, leftCanvas, leftHeader);
+      failed != Outcome::kOk)
+    return {failed, leftPath};
+  if (const Outcome failed = Load(rightPath, rightCanvas, rightHeader);
+      failed != Outcome::kOk)
+    return {failed, rightPath};
   if (leftHeader.width != rightHeader.width ||
       leftHeader.height != rightHeader.height)
-    return {kBatchSizesDiffer, leftPath + ", " + rightPath, kNoticeSizesDiffer};
+    return {Outcome::kSizesDiffer, leftPath + ", " + rightPath};
 
-  if (anaglyphCanvas && (anaglyphCanvas->Width() != rightHeader.width ||
-                         anaglyphCanvas->Height() != rightHeader.height))
-    anaglyphCanvas.reset();
-  if (!ReadyCanvas(anaglyphCanvas, rightHeader.width, rightHeader.height))
-    return {kBatchSizeNotSupported, outPath, kNoticeSizeNotSupported};
+  if (!ReadyCanvas(anaglyphCanvas, rightHeader.width, rightHeader.height,
+                   CanvasReuse::kReleaseFirst))
+    return {Outcome::kSizeNotSupported, outPath};
   const AnaglyphComposer composer{
       AnaglyphComposer::RowFor(settings.colored ? 1 : 0), settings.dx,
       settings.dy, settings.brightness};
   composer.Compose(*leftCanvas, *rightCanvas, *anaglyphCanvas);
 
   const TgaFileWriter writer{rightHeader, settings.dx, settings.dy};
-  switch (writer.Write(outPath.c_str(), *anaglyphCanvas)) {
-  case 0:
-    return {};
-  case 1:
-    return {kBatchCannotCreate, outPath, kNoticeCannotCreate};
-  default:
-    return {kBatchWriteFailed, outPath, kNoticeWriteFailed};
-  }
+  if (const Outcome failed = writer.Write(outPath.c_str(), *anaglyphCanvas);
+      failed != Outcome::kOk)
+    return {failed, outPath};
+  return {};
 }

@@ -2,6 +2,7 @@
 #define BATCH_ANAGLYPHMAKER_H
 
 #include "image/lrmemorydc.h"
+#include "image/outcome.h"
 #include "image/tgaheader.h"
 
 #include <memory>
@@ -17,11 +18,14 @@ struct AnaglyphSettings {
 
 // What making one anaglyph came to.
 struct PairOutcome {
-  int status = 0; // a BatchStatus
-  // The window's notice for the failure and the file or files it concerns;
-  // empty on success.
+  Outcome outcome = Outcome::kOk;
+  // The file or files the failure concerns; empty on success.
   std::string files;
-  std::string notice;
+
+  int Status() const { return InfoOf(outcome).batchStatus; }
+  // The window's notice for the failure; a file that cannot be opened is
+  // said to be so.
+  std::string Message() const;
 };
 
 // Makes anaglyph files the way the window does for "Left Eye", "Right Eye",
@@ -36,8 +40,8 @@ public:
                    const std::string &outPath);
 
 private:
-  int Load(const std::string &path, std::unique_ptr<LRMemoryDC> &slot,
-           TgaHeader &header);
+  Outcome Load(const std::string &path, std::unique_ptr<LRMemoryDC> &slot,
+               TgaHeader &header);
 
   AnaglyphSettings settings;
   std::unique_ptr<LRMemoryDC> leftCanvas;

@@ -1,9 +1,11 @@
 #include "batch/batchoptions.h"
 
+#include "batch/batchstatus.h"
+#include "image/outcome.h"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <string_view>
 
 namespace {
 
@@ -30,17 +32,10 @@ constexpr const char *kUsage =
     "  -h, --help          print this text\n"
     "  --version           print the version\n"
     "\n"
-    "Exit status:\n"
-    "  0  every anaglyph was made\n"
-    "  1  with --dir, at least one pair failed (the summary names each)\n"
-    "  2  a bad option or a missing argument\n"
-    "  3  a file or folder cannot be opened\n"
-    "  4  a picture is not uncompressed true colour\n"
-    "  5  a picture is not 24 bits per pixel\n"
-    "  6  a picture's size is not supported\n"
-    "  7  the two pictures differ in size\n"
-    "  8  the anaglyph file cannot be created\n"
-    "  9  writing the anaglyph failed, or the shift leaves no overlap\n";
+    "Exit status:\n";
+
+constexpr std::int64_t kIntLow = std::numeric_limits<int>::min();
+constexpr std::int64_t kIntHigh = std::numeric_limits<int>::max();
 
 // A whole decimal number within [low, high].
 bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high,
@@ -61,19 +56,87 @@ bool ParsePoint(std::string_view text, std::int64_t &x, std::int64_t &y) {
          ParseNumber(text.substr(comma + 1), kLow, kHigh, y);
 }
 
+std::string StatusLine(int status, const char *meaning) {
+  return "  " + std::to_string(status) + "  " + meaning + "\n";
+}
+
 } // namespace
 
-const char *BatchUsage() { return kUsage; }
+// The arguments after the program's name, one option at a time. An option
+// "--name=value" gives its value in the same argument.
+class ArgumentList {
+public:
+  ArgumentList(int argc, char **argv) : argc(argc), argv(argv) {}
+
+  bool Next() {
+    if (++at >= argc)
+      return false;
+    const std::string_view arg = argv[at];
+    name = arg;
+    hasInline = false;
+    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+      hasInline = true;
+    }
+    return true;
+  }
+  std::string_view Current() const { return argv[at]; }
+  std::string_view Name() const { return name; }
+  bool HasInlineValue() const { return hasInline; }
+
+  // The option's value: its inline one, or the next argument.
+  bool TakeValue(std::string_view &value) {
+    if (hasInline) {
+      value = inlineValue;
+      hasInline = false;
+      return true;
+    }
+    if (at + 1 >= argc)
+      return false;
+    value = argv[++at];
+    return true;
+  }
+
+  // Empty when the option's value is a whole number within [low, high].
+  std::string TakeNumber(std::int64_t low, std::int64_t high,
+                         std::int64_t &value) {
+    std::string_view text;
+    if (!TakeValue(text))
+      return std::string(name) + " needs a value";
+    if (!ParseNumber(text, low, high, value))
+      return std::string(name) + ": not a number from " + std::to_string(low) +
+             " to " + std::to_string(high) + ": '" + std::string(text) + "'";
+    return {};
+  }
+
+private:
+  int argc;
+  char **argv;
+  int at = 0;
+  std::string_view name;
+  std::string_view inlineValue;
+  bool hasInline = false;
+};
+
+std::string BatchUsage() {
+  std::string usage = kUsage;
+  usage += StatusLine(kBatchOk, "every anaglyph was made");
+  usage += StatusLine(kBatchSomePairsFailed,
+                      "with --dir, at least one pair failed (the summary "
+                      "names each)");
+  usage += StatusLine(kBatchUsage, "a bad option or a missing argument");
+  for (const OutcomeInfo *info = BeginFailures(); info != EndFailures(); ++info)
+    if (info->batchMeaning)
+      usage += StatusLine(info->batchStatus, info->batchMeaning);
+  return usage;
+}
 
 std::string BatchOptions::Parse(int argc, char **argv) {
-  constexpr std::int64_t kIntLow = std::numeric_limits<int>::min();
-  constexpr std::int64_t kIntHigh = std::numeric_limits<int>::max();
-  bool folder = false;
-  bool shifted = false;
-  bool byPoints = false;
+  ArgumentList arguments(argc, argv);
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  while (arguments.Next()) {
+    const std::string_view arg = arguments.Current();
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       paths.emplace_back(arg);
       continue;
@@ -82,92 +145,72 @@ std::string BatchOptions::Parse(int argc, char **argv) {
       optionsEnded = true;
       continue;
     }
-    // "--name=value" gives its value in the same argument.
-    std::string_view name = arg;
-    std::string_view inlineValue;
-    bool hasInline = false;
-    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-      hasInline = true;
-    }
-    const auto takeValue = [&](std::string_view &value) {
-      if (hasInline) {
-        value = inlineValue;
-        hasInline = false;
-        return true;
-      }
-      if (i + 1 >= argc)
-        return false;
-      value = argv[++i];
-      return true;
-    };
-    const auto number = [&](std::int64_t low, std::int64_t high,
-                            std::int64_t &value) -> std::string {
-      std::string_view text;
-      if (!takeValue(text))
-        return std::string(name) + " needs a value";
-      if (!ParseNumber(text, low, high, value))
-        return std::string(name) + ": not a number from " +
-               std::to_string(low) + " to " + std::to_string(high) + ": '" +
-               std::string(text) + "'";
-      return {};
-    };
-
-    std::string problem;
-    std::int64_t value = 0;
-    if (name == "-h" || name == "--help") {
-      action = Action::kHelp;
-      return {};
-    }
-    if (name == "--version") {
-      action = Action::kVersion;
-      return {};
-    }
-    if (name == "--dir") {
-      folder = true;
-    } else if (name == "--colored") {
-      colored = true;
-    } else if (name == "--dx" || name == "--dy") {
-      problem = number(kIntLow, kIntHigh, value);
-      (name == "--dx" ? dx : dy) = static_cast<int>(value);
-      shifted = true;
-    } else if (name == "--brightness") {
-      problem = number(-50, 50, value);
-      brightness = static_cast<int>(value);
-    } else if (name == "--jobs") {
-      problem = number(1, 1024, value);
-      jobs = static_cast<int>(value);
-    } else if (name == "--points") {
-      std::string_view left;
-      std::string_view right;
-      if (hasInline || !takeValue(left) || !takeValue(right))
-        return "--points needs two points: --points LX,LY RX,RY";
-      std::int64_t lx, ly, rx, ry;
-      if (!ParsePoint(left, lx, ly) || !ParsePoint(right, rx, ry))
-        return "--points: not a point X,Y: '" + std::string(left) + "' '" +
-               std::string(right) + "'";
-      // The shift that makes the two points coincide: right minus left.
-      const std::int64_t shiftX = rx - lx;
-      const std::int64_t shiftY = ry - ly;
-      if (shiftX < kIntLow || shiftX > kIntHigh || shiftY < kIntLow ||
-          shiftY > kIntHigh)
-        return "--points: the shift is out of range";
-      dx = static_cast<int>(shiftX);
-      dy = static_cast<int>(shiftY);
-      byPoints = true;
-    } else {
-      return "unknown option '" + std::string(arg) + "'";
-    }
-    if (!problem.empty())
+    if (std::string problem = ParseOption(arguments); !problem.empty())
       return problem;
-    if (hasInline)
-      return std::string(name) + " takes no value";
+    if (action == Action::kHelp || action == Action::kVersion)
+      return {};
+    if (arguments.HasInlineValue())
+      return std::string(arguments.Name()) + " takes no value";
   }
-
   if (shifted && byPoints)
     return "--points and --dx/--dy cannot be given together";
   action = folder ? Action::kMakeFolder : Action::kMakeOne;
+  return CheckPaths();
+}
+
+std::string BatchOptions::ParseOption(ArgumentList &arguments) {
+  const std::string_view name = arguments.Name();
+  std::int64_t value = 0;
+  std::string problem;
+  if (name == "-h" || name == "--help") {
+    action = Action::kHelp;
+  } else if (name == "--version") {
+    action = Action::kVersion;
+  } else if (name == "--dir") {
+    folder = true;
+  } else if (name == "--colored") {
+    colored = true;
+  } else if (name == "--dx" || name == "--dy") {
+    problem = arguments.TakeNumber(kIntLow, kIntHigh, value);
+    (name == "--dx" ? dx : dy) = static_cast<int>(value);
+    shifted = true;
+  } else if (name == "--brightness") {
+    problem = arguments.TakeNumber(-50, 50, value);
+    brightness = static_cast<int>(value);
+  } else if (name == "--jobs") {
+    problem = arguments.TakeNumber(1, 1024, value);
+    jobs = static_cast<int>(value);
+  } else if (name == "--points") {
+    problem = ParsePoints(arguments);
+  } else {
+    problem = "unknown option '" + std::string(arguments.Current()) + "'";
+  }
+  return problem;
+}
+
+std::string BatchOptions::ParsePoints(ArgumentList &arguments) {
+  std::string_view left;
+  std::string_view right;
+  if (arguments.HasInlineValue() || !arguments.TakeValue(left) ||
+      !arguments.TakeValue(right))
+    return "--points needs two points: --points LX,LY RX,RY";
+  std::int64_t lx, ly, rx, ry;
+  if (!ParsePoint(left, lx, ly) || !ParsePoint(right, rx, ry))
+    return "--points: not a point X,Y: '" + std::string(left) + "' '" +
+           std::string(right) + "'";
+  // The shift that makes the two points coincide: right minus left.
+  const std::int64_t shiftX = rx - lx;
+  const std::int64_t shiftY = ry - ly;
+  if (shiftX < kIntLow || shiftX > kIntHigh || shiftY < kIntLow ||
+      shiftY > kIntHigh)
+    return "--points: the shift is out of range";
+  dx = static_cast<int>(shiftX);
+  dy = static_cast<int>(shiftY);
+  byPoints = true;
+  return {};
+}
+
+std::string BatchOptions::CheckPaths() const {
   const std::size_t wanted = folder ? 2 : 3;
   if (paths.size() < wanted)
     return folder ? "--dir needs IN and OUTDIR" : "missing LEFT, RIGHT or OUT";

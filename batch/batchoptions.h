@@ -2,7 +2,10 @@
 #define BATCH_BATCHOPTIONS_H
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+class ArgumentList;
 
 // What the command line asks for.
 struct BatchOptions {
@@ -20,9 +23,19 @@ struct BatchOptions {
 
   // Empty when the arguments are sound; otherwise what is wrong with them.
   std::string Parse(int argc, char **argv);
+
+private:
+  // Takes the option the list stands on, with its values.
+  std::string ParseOption(ArgumentList &arguments);
+  std::string ParsePoints(ArgumentList &arguments);
+  std::string CheckPaths() const;
+
+  bool folder = false;
+  bool shifted = false;
+  bool byPoints = false;
 };
 
 // The --help text.
-const char *BatchUsage();
+std::string BatchUsage();
 
 #endif

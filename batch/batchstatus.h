@@ -1,19 +1,13 @@
 #ifndef BATCH_BATCHSTATUS_H
 #define BATCH_BATCHSTATUS_H
 
-// The exit statuses of tandem-batch, one for each kind of failure, so that a
-// script can tell them apart. The usage text and the manual page list them.
+// The exit statuses of tandem-batch that are not the status of one failed
+// load, build or save (those are in the table of outcomes, image/outcome.h).
+// The usage text and the manual page list them all.
 enum BatchStatus : int {
   kBatchOk = 0,
   kBatchSomePairsFailed = 1,
   kBatchUsage = 2,
-  kBatchCannotOpen = 3,
-  kBatchNotTrueColor = 4,
-  kBatchNot24Bit = 5,
-  kBatchSizeNotSupported = 6,
-  kBatchSizesDiffer = 7,
-  kBatchCannotCreate = 8,
-  kBatchWriteFailed = 9,
 };
 
 #endif

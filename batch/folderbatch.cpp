@@ -3,7 +3,6 @@
 #include "batch/batchstatus.h"
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
-#include "image/tgacodec.h"
 #include "image/tgafilereader.h"
 #include "platform/pixelmemory.h"
 
@@ -20,13 +19,15 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The pixels of the largest left picture, from the file headers alone,
 // opened as a load opens them.
 std::uint64_t LargestPicture(const std::vector<StereoPair> &pairs) {
   std::uint64_t largest = 0;
   for (const StereoPair &pair : pairs) {
     TgaFileReader reader;
-    if (reader.Open(pair.leftPath.c_str()) != kTgaOk)
+    if (reader.Open(pair.leftPath.c_str()) != Outcome::kOk)
       continue;
     const TgaHeader &header = reader.Header();
     largest = std::max<std::uint64_t>(
@@ -55,27 +56,21 @@ std::string OutputPath(const std::string &folder, const std::string &name) {
   return (std::filesystem::path(folder) / (name + "_3D.tga")).string();
 }
 
-} // namespace
-
-int MakeFolder(const std::string &inFolder, const std::string &outFolder,
-               const AnaglyphSettings &settings, int jobs) {
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<StereoPair> entries;
-  if (!FindStereoPairs(inFolder, entries)) {
-    std::fprintf(stderr, "tandem-batch: %s: cannot be opened\n",
-                 inFolder.c_str());
-    return kBatchCannotOpen;
-  }
+// The pairs that can be made, in the order of their names.
+std::vector<StereoPair> Complete(const std::vector<StereoPair> &entries) {
   std::vector<StereoPair> pairs;
   for (const StereoPair &entry : entries) {
     if (entry.problem.empty())
       pairs.push_back(entry);
   }
-  // A missing folder for the anaglyphs is made; one that cannot be made
-  // shows as every save failing.
-  std::error_code ignored;
-  std::filesystem::create_directories(outFolder, ignored);
+  return pairs;
+}
 
+// Makes every pair on a pool of workers, showing the progress meanwhile;
+// gives each pair's outcome in the order of `pairs`.
+std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
+                                   const std::string &outFolder,
+                                   const AnaglyphSettings &settings, int jobs) {
   std::vector<PairOutcome> outcomes(pairs.size());
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
@@ -108,8 +103,14 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
     bar.Show(static_cast<int>(done));
   }
   bar.Erase();
+  return outcomes;
+}
 
-  // The failures in the order of the names, lone pictures among them.
+// Prints how many were made and names every failure, lone pictures among
+// them, in the order of the names.
+int Summarise(const std::vector<StereoPair> &entries,
+              const std::vector<PairOutcome> &outcomes,
+              const std::string &outFolder, Clock::time_point start) {
   std::vector<std::string> failures;
   std::size_t pairIndex = 0;
   for (const StereoPair &entry : entries) {
@@ -118,12 +119,11 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
       continue;
     }
     const PairOutcome &outcome = outcomes[pairIndex++];
-    if (outcome.status != kBatchOk)
-      failures.push_back(outcome.files + ": " + outcome.notice);
+    if (outcome.outcome != Outcome::kOk)
+      failures.push_back(outcome.files + ": " + outcome.Message());
   }
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
+      std::chrono::duration<double>(Clock::now() - start).count();
   std::fprintf(stderr,
                "tandem-batch: %zu of %zu made in %s, %zu failed, %.1f s\n",
                entries.size() - failures.size(), entries.size(),
@@ -131,4 +131,25 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
   for (const std::string &failure : failures)
     std::fprintf(stderr, "tandem-batch: failed: %s\n", failure.c_str());
   return failures.empty() ? kBatchOk : kBatchSomePairsFailed;
+}
+
+} // namespace
+
+int MakeFolder(const std::string &inFolder, const std::string &outFolder,
+               const AnaglyphSettings &settings, int jobs) {
+  const auto start = Clock::now();
+  std::vector<StereoPair> entries;
+  if (!FindStereoPairs(inFolder, entries)) {
+    std::fprintf(stderr, "tandem-batch: %s: cannot be opened\n",
+                 inFolder.c_str());
+    return InfoOf(Outcome::kCannotOpen).batchStatus;
+  }
+  // A missing folder for the anaglyphs is made; one that cannot be made
+  // shows as every save failing.
+  std::error_code ignored;
+  std::filesystem::create_directories(outFolder, ignored);
+
+  const std::vector<PairOutcome> outcomes =
+      MakePairs(Complete(entries), outFolder, settings, jobs);
+  return Summarise(entries, outcomes, outFolder, start);
 }

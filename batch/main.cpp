@@ -12,14 +12,14 @@ int main(int argc, char **argv) {
   BatchOptions options;
   if (const std::string problem = options.Parse(argc, argv); !problem.empty()) {
     std::fprintf(stderr, "tandem-batch: %s\n\n%s", problem.c_str(),
-                 BatchUsage());
+                 BatchUsage().c_str());
     return kBatchUsage;
   }
   const AnaglyphSettings settings{options.dx, options.dy, options.brightness,
                                   options.colored};
   switch (options.action) {
   case BatchOptions::Action::kHelp:
-    std::fputs(BatchUsage(), stdout);
+    std::fputs(BatchUsage().c_str(), stdout);
     return kBatchOk;
   case BatchOptions::Action::kVersion:
     std::printf("tandem-batch (Lumivex) %s\n", LUMIVEX_VERSION);
@@ -33,8 +33,8 @@ int main(int argc, char **argv) {
   AnaglyphMaker maker(settings);
   const PairOutcome outcome =
       maker.Make(options.paths[0], options.paths[1], options.paths[2]);
-  if (outcome.status != kBatchOk)
+  if (outcome.outcome != Outcome::kOk)
     std::fprintf(stderr, "tandem-batch: %s: %s\n", outcome.files.c_str(),
-                 outcome.notice.c_str());
-  return outcome.status;
+                 outcome.Message().c_str());
+  return outcome.Status();
 }

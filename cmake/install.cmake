@@ -42,7 +42,7 @@ endif()
 
 # The icons are drawn at build time from the program's own icon data.
 add_executable(eyeiconpng desktop/eyeiconpng.cpp)
-target_link_libraries(eyeiconpng PRIVATE lumivex)
+target_link_libraries(eyeiconpng PRIVATE lumivex_gui)
 set(icon_files)
 foreach(size 48 256)
   set(icon "${CMAKE_BINARY_DIR}/icons/${size}x${size}/lumivex.png")

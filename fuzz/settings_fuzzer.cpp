@@ -2,8 +2,7 @@
 // remembered folder must be the first line without its line end, cut at 255
 // characters, and always terminated.
 
-#include "app/inifile.h"
-#include "app/tandemcmdwindow.h"
+#include "app/lastdirectory.h"
 
 #include <algorithm>
 #include <cstdint>

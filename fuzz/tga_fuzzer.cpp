@@ -1,17 +1,17 @@
-// Feeds one file, held in memory, through what a picture load does without
-// the display: the header parse and check, a canvas of the declared size, and
-// the rows decoded from a stream as the load reads them. The rows are also
+// Feeds one file, held in memory, through the reader a picture load uses:
+// the header parse and check, a canvas of the declared size, and the rows
+// decoded from a byte source as the load reads them. The rows are also
 // decoded straight from memory; both ways must give the same picture, and
 // what a save writes of a row and its header must read back the same.
 
 #include "image/lrmemorydc.h"
 #include "image/tgacodec.h"
+#include "image/tgafilereader.h"
 #include "image/tgapixeldecoder.h"
+#include "platform/memorybytesource.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <istream>
-#include <streambuf>
 #include <vector>
 
 namespace {
@@ -27,25 +27,12 @@ constexpr int kViewSide = 400;
 // canvas store is all zeros.
 constexpr vPixel kUnwritten = 0;
 
-class MemoryStreamBuf : public std::streambuf {
-public:
-  MemoryStreamBuf(const std::uint8_t *data, std::size_t size) {
-    char *begin = const_cast<char *>(reinterpret_cast<const char *>(data));
-    setg(begin, begin, begin + size);
-  }
-};
-
 void Require(bool holds) {
   if (!holds)
     __builtin_trap();
 }
 
-bool Written(const std::vector<vPixel> &row) {
-  return std::find(row.begin(), row.end(), kUnwritten) == row.end();
-}
-
-bool ReadsBackTheSame(const TgaHeader &header, const std::vector<vPixel> &row) {
-  const int width = static_cast<int>(row.size());
+bool ReadsBackTheSame(const TgaHeader &header, const vPixel *row, int width) {
   std::uint8_t saved[kTgaHeaderSize];
   EncodeTgaHeader(header, width, 1, saved);
   TgaHeader expected = header;
@@ -55,24 +42,24 @@ bool ReadsBackTheSame(const TgaHeader &header, const std::vector<vPixel> &row) {
   if (!(reread == expected))
     return false;
 
-  std::vector<std::uint8_t> bytes(3 * row.size());
-  EncodeTgaRow(row.data(), width, bytes.data());
-  std::vector<vPixel> decoded(row.size(), kUnwritten);
+  std::vector<std::uint8_t> bytes(3 * static_cast<std::size_t>(width));
+  EncodeTgaRow(row, width, bytes.data());
+  std::vector<vPixel> decoded(static_cast<std::size_t>(width), kUnwritten);
   TgaPixelDecoder(bytes.data(), bytes.size(), reread).DecodeRow(decoded.data());
-  return decoded == row;
+  return std::equal(decoded.begin(), decoded.end(), row);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
-  MemoryStreamBuf buffer(data, size);
-  std::istream file(&buffer);
-  std::uint8_t bytes[kTgaHeaderSize];
-  file.read(reinterpret_cast<char *>(bytes), kTgaHeaderSize);
-  const TgaHeader header =
-      ParseTgaHeader(bytes, static_cast<std::size_t>(file.gcount()));
-  if (CheckTgaHeader(header) != kTgaOk)
+  TgaFileReader reader;
+  const Outcome opened =
+      reader.Open(std::make_unique<MemoryByteSource>(data, size));
+  const TgaHeader header = reader.Header();
+  Require(header == ParseTgaHeader(data, size));
+  Require(opened == CheckTgaHeader(header));
+  if (opened != Outcome::kOk)
     return 0;
   const int width = header.width;
   const int height = header.height;
@@ -80,36 +67,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (std::int64_t{width} * height > kMaxPixels)
     return -1;
 
-  LRMemoryDC canvas(width, height);
-  if (!canvas.MakeStore())
+  std::unique_ptr<LRMemoryDC> canvas;
+  if (reader.ReadPicture(canvas, CanvasReuse::kReleaseFirst) != Outcome::kOk)
     return 0;
+  Require(canvas && canvas->Width() == width && canvas->Height() == height);
+  Require(!reader.ReadRow(*canvas));
 
   // Rows of exactly the picture's width, so that the sanitizer sees a decoder
   // writing past one.
-  std::vector<vPixel> streamed(static_cast<std::size_t>(width), kUnwritten);
   std::vector<vPixel> direct(static_cast<std::size_t>(width), kUnwritten);
   const std::size_t headerBytes = std::min<std::size_t>(size, kTgaHeaderSize);
-  TgaPixelDecoder fromStream(file, header);
   TgaPixelDecoder fromMemory(data + headerBytes, size - headerBytes, header);
   for (int stored = 0; stored < height; ++stored) {
-    fromStream.DecodeRow(streamed.data());
     fromMemory.DecodeRow(direct.data());
-    Require(Written(streamed) && streamed == direct);
-    Require(ReadsBackTheSame(header, streamed));
-    vPixel *row = canvas.Row(TgaCanvasRow(header, stored));
-    Require(row != nullptr && row[0] == kUnwritten);
-    std::copy(streamed.begin(), streamed.end(), row);
-    std::fill(streamed.begin(), streamed.end(), kUnwritten);
-    std::fill(direct.begin(), direct.end(), kUnwritten);
+    const vPixel *row = canvas->Row(TgaCanvasRow(header, stored));
+    Require(row != nullptr &&
+            std::find(row, row + width, kUnwritten) == row + width);
+    Require(std::equal(direct.begin(), direct.end(), row));
+    Require(ReadsBackTheSame(header, row, width));
   }
 
   // The load clears the view at the pane's scroll offsets before reading;
   // here the origin fields stand in for them, so that any offset is tried.
-  canvas.SetPen(vPen());
-  canvas.ClearArea(header.xOrigin, header.yOrigin, kViewSide, kViewSide);
+  canvas->SetPen(vPen());
+  canvas->ClearArea(header.xOrigin, header.yOrigin, kViewSide, kViewSide);
   const int lastRow = TgaCanvasRow(header, height - 1);
-  const vPixel last = canvas.Row(lastRow)[width - 1];
-  Require(canvas.ReadPixel(width - 1, lastRow) ==
+  const vPixel last = canvas->Row(lastRow)[width - 1];
+  Require(canvas->ReadPixel(width - 1, lastRow) ==
           (vPixelRed(last) | vPixelGreen(last) << 8 | vPixelBlue(last) << 16));
   return 0;
 }

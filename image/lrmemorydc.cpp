@@ -12,10 +12,13 @@ unsigned int LRMemoryDC::ReadPixel(int x, int y) {
   return vPixelRed(p) | vPixelGreen(p) << 8 | vPixelBlue(p) << 16;
 }
 
-bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height) {
+bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height,
+                 CanvasReuse reuse) {
   if (slot && slot->Width() == width && slot->Height() == height &&
       slot->HasStore())
     return true;
+  if (reuse == CanvasReuse::kReleaseFirst)
+    slot.reset();
   auto canvas = std::make_unique<LRMemoryDC>(width, height);
   if (!canvas->MakeStore())
     return false;

@@ -16,9 +16,19 @@ public:
   unsigned int ReadPixel(int x, int y);
 };
 
+// What happens to a canvas of another size when a new one takes its place.
+enum class CanvasReuse {
+  // It stays until the new one exists, so that a failure changes nothing.
+  kKeepUntilReplaced,
+  // It goes first, so that the two never take memory at once.
+  kReleaseFirst,
+};
+
 // Leaves in `slot` a canvas of width x height with a pixel store: the one
 // there when it already is one (every pixel of it is about to be drawn), else
-// a new one. False, and `slot` unchanged, when the memory cannot hold it.
-bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height);
+// a new one. False when the memory cannot hold it; `slot` is then unchanged
+// with kKeepUntilReplaced, and empty with kReleaseFirst.
+bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height,
+                 CanvasReuse reuse);
 
 #endif

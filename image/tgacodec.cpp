@@ -33,14 +33,14 @@ TgaHeader ParseTgaHeader(const std::uint8_t *bytes, std::size_t count) {
   return h;
 }
 
-int CheckTgaHeader(const TgaHeader &h) {
+Outcome CheckTgaHeader(const TgaHeader &h) {
   if (h.colorMapType == 1 || h.imageType != 2)
-    return kTgaNotTrueColor;
+    return Outcome::kNotTrueColor;
   if (h.pixelDepth != 24)
-    return kTgaNot24Bit;
+    return Outcome::kNot24Bit;
   if (h.width <= 0 || h.height <= 0)
-    return kTgaSizeNotSupported;
-  return kTgaOk;
+    return Outcome::kSizeNotSupported;
+  return Outcome::kOk;
 }
 
 int TgaCanvasRow(const TgaHeader &h, int storedRow) {

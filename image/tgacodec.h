@@ -1,20 +1,12 @@
 #ifndef IMAGE_TGACODEC_H
 #define IMAGE_TGACODEC_H
 
+#include "image/outcome.h"
 #include "image/tgaheader.h"
 #include "v/vmemorydc.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// What reading a TGA file came to; the values are the codes shown to users.
-enum TgaResult : int {
-  kTgaOk = 0,
-  kTgaCannotOpen = 1,
-  kTgaNotTrueColor = 2,
-  kTgaNot24Bit = 3,
-  kTgaSizeNotSupported = 4
-};
 
 constexpr int kTgaHeaderSize = 18;
 
@@ -22,9 +14,9 @@ constexpr int kTgaHeaderSize = 18;
 // inside the header, every missing byte reads as 255.
 TgaHeader ParseTgaHeader(const std::uint8_t *bytes, std::size_t count);
 
-// kTgaOk when the pixels are uncompressed 24-bit true colour on a non-empty
-// canvas; otherwise the code of the first reason to refuse them.
-int CheckTgaHeader(const TgaHeader &h);
+// kOk when the pixels are uncompressed 24-bit true colour on a non-empty
+// canvas; otherwise the first reason to refuse them.
+Outcome CheckTgaHeader(const TgaHeader &h);
 
 // The canvas row that stored row `storedRow` goes to. Any non-zero descriptor
 // byte means the file starts with the top row; columns are never mirrored.

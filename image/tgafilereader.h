@@ -2,11 +2,11 @@
 #define IMAGE_TGAFILEREADER_H
 
 #include "image/lrmemorydc.h"
+#include "image/outcome.h"
 #include "image/tgaheader.h"
 #include "image/tgapixeldecoder.h"
+#include "platform/bytesource.h"
 
-#include <ext/stdio_filebuf.h>
-#include <istream>
 #include <memory>
 #include <optional>
 
@@ -16,8 +16,12 @@
 // all at once with ReadPicture.
 class TgaFileReader {
 public:
-  // A TgaResult: kTgaOk when the file opened and its header was accepted.
-  int Open(const char *path);
+  // kOk when the file opened and its header was accepted. Only a regular
+  // file is opened: reading a folder, a pipe or a device could wait for ever
+  // or never end.
+  Outcome Open(const char *path);
+  // The same for bytes from any source, which the reader keeps.
+  Outcome Open(std::unique_ptr<ByteSource> bytes);
   const TgaHeader &Header() const { return header; }
 
   // Decodes the next stored row into its row of `canvas`, which has the
@@ -25,13 +29,12 @@ public:
   bool ReadRow(vMemoryDC &canvas);
 
   // Reads every row of an opened file into `slot`, which gets a canvas of the
-  // picture's size first. kTgaSizeNotSupported, and `slot` unchanged, when
-  // the memory cannot hold the picture.
-  int ReadPicture(std::unique_ptr<LRMemoryDC> &slot);
+  // picture's size first (as ReadyCanvas gives it). kSizeNotSupported, and
+  // `slot` as ReadyCanvas leaves it, when the memory cannot hold the picture.
+  Outcome ReadPicture(std::unique_ptr<LRMemoryDC> &slot, CanvasReuse reuse);
 
 private:
-  std::optional<__gnu_cxx::stdio_filebuf<char>> source;
-  std::istream file{nullptr};
+  std::unique_ptr<ByteSource> source;
   TgaHeader header;
   std::optional<TgaPixelDecoder> decoder;
   int storedRow = 0;

@@ -1,10 +1,14 @@
 #ifndef IMAGE_TGAFILEWRITER_H
 #define IMAGE_TGAFILEWRITER_H
 
+#include "image/outcome.h"
 #include "image/tgaheader.h"
 #include "v/vmemorydc.h"
 
+#include <cstddef>
 #include <cstdint>
+
+class ByteSink;
 
 // Writes an anaglyph as a TGA file without a display, so the window and the
 // batch tool save through the same code.
@@ -16,10 +20,15 @@ struct TgaFileWriter {
   // pictures overlap.
   std::int64_t dx = 0;
   std::int64_t dy = 0;
+  // How many bytes of rows are encoded before they go to the sink at once.
+  std::size_t chunkBytes = 4 << 20;
 
-  // 0 written; 1 cannot be opened for writing; 2 writing failed or nothing
-  // overlaps. The file at `path` is replaced only when all went well.
-  int Write(const char *path, const vMemoryDC &anaglyph) const;
+  // kOk, kCannotCreate when the file cannot be opened for writing, or
+  // kWriteFailed when writing failed or nothing overlaps. The file at `path`
+  // is replaced only when all went well.
+  Outcome Write(const char *path, const vMemoryDC &anaglyph) const;
+  // The same bytes to any sink; kWriteFailed when it refuses them.
+  Outcome Write(ByteSink &sink, const vMemoryDC &anaglyph) const;
 };
 
 #endif

@@ -1,8 +1,9 @@
 #include "image/tgapixeldecoder.h"
 
+#include "platform/bytesource.h"
+
 #include <algorithm>
 #include <cstring>
-#include <istream>
 
 namespace {
 
@@ -12,8 +13,8 @@ constexpr std::uint64_t kChunkSize = 256 << 10;
 
 } // namespace
 
-TgaPixelDecoder::TgaPixelDecoder(std::istream &in, const TgaHeader &header)
-    : stream(&in), width(std::max<int>(header.width, 0)) {
+TgaPixelDecoder::TgaPixelDecoder(ByteSource &in, const TgaHeader &header)
+    : source(&in), width(std::max<int>(header.width, 0)) {
   // Small files get a buffer of their own size; a pixel needs 3 bytes at once.
   const std::uint64_t needed =
       header.idLength +
@@ -31,17 +32,16 @@ TgaPixelDecoder::TgaPixelDecoder(const std::uint8_t *data, std::size_t size,
 }
 
 bool TgaPixelDecoder::Refill() {
-  if (!stream)
+  if (!source)
     return false;
   // Keep the start of a pixel that the last chunk cut in two.
   const std::size_t kept = static_cast<std::size_t>(end - next);
   if (kept > 0)
     std::memmove(buffer.data(), next, kept);
-  stream->read(reinterpret_cast<char *>(buffer.data() + kept),
-               static_cast<std::streamsize>(buffer.size() - kept));
-  const std::size_t got = static_cast<std::size_t>(stream->gcount());
-  if (!*stream)
-    stream = nullptr;
+  const std::size_t wanted = buffer.size() - kept;
+  const std::size_t got = source->Read(buffer.data() + kept, wanted);
+  if (got < wanted)
+    source = nullptr;
   next = buffer.data();
   end = next + kept + got;
   return got > 0;

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <vector>
+
+class ByteSource;
 
 // Turns the pixel data of an accepted 24-bit TGA file into canvas rows, one
 // stored row at a time (TgaCanvasRow says where each goes).
@@ -17,9 +18,9 @@
 // the first pixel).
 class TgaPixelDecoder {
 public:
-  // `in` stands just after the 18 header bytes. Once it has failed or ended it
-  // is not read again.
-  TgaPixelDecoder(std::istream &in, const TgaHeader &header);
+  // `in` stands just after the 18 header bytes and outlives the decoder. Once
+  // it has ended it is not read again.
+  TgaPixelDecoder(ByteSource &in, const TgaHeader &header);
   // `data` holds the `size` bytes that follow the header.
   TgaPixelDecoder(const std::uint8_t *data, std::size_t size,
                   const TgaHeader &header);
@@ -33,7 +34,7 @@ private:
   bool Refill();
   void Skip(std::size_t count);
 
-  std::istream *stream = nullptr;
+  ByteSource *source = nullptr;
   std::vector<std::uint8_t> buffer;
   const std::uint8_t *next = nullptr;
   const std::uint8_t *end = nullptr;

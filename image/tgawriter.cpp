@@ -1,84 +1,13 @@
 #include "view/tandemcanvaspane.h"
 
 #include "anaglyph/alignsettings.h"
-#include "image/tgacodec.h"
 #include "image/tgafilewriter.h"
-#include "platform/atomicfile.h"
-
-#include <algorithm>
-#include <cstdlib>
-#include <vector>
-
-namespace {
-
-constexpr std::size_t kFlushSize = 4 << 20;
-
-// Encodes columns x0 .. x0 + count - 1 of row y; pixels outside the canvas
-// are written white, as reading them back gives.
-void EncodeCroppedRow(const vMemoryDC &canvas, std::int64_t y, std::int64_t x0,
-                      std::int64_t count, std::uint8_t *out) {
-  std::fill(out, out + 3 * count, 0xFF);
-  if (y < 0 || y >= canvas.Height())
-    return;
-  const vPixel *row = canvas.Row(static_cast<int>(y));
-  if (!row)
-    return;
-  const std::int64_t from = std::max<std::int64_t>(x0, 0);
-  const std::int64_t to = std::min<std::int64_t>(x0 + count, canvas.Width());
-  if (from < to)
-    EncodeTgaRow(row + from, static_cast<int>(to - from),
-                 out + 3 * (from - x0));
-}
-
-} // namespace
-
-int TgaFileWriter::Write(const char *path, const vMemoryDC &anaglyph) const {
-  AtomicFileWriter file;
-  if (!file.Open(path))
-    return 1;
-
-  const std::int64_t width = header.width;
-  const std::int64_t height = header.height;
-  const std::int64_t columns = width - std::llabs(dx);
-  const std::int64_t rows = height - std::llabs(dy);
-  // A shift that leaves no overlap has nothing to write; a file of a picture
-  // that was never loaded is just its (empty) header.
-  const bool loaded = width > 0 || height > 0;
-  if (columns < 0 || rows < 0 || (loaded && (columns == 0 || rows == 0)))
-    return 2;
-  const std::int64_t x0 = dx > 0 ? dx : 0;
-  const std::int64_t y0 = dy > 0 ? dy : 0;
-
-  std::uint8_t head[kTgaHeaderSize];
-  EncodeTgaHeader(header, static_cast<int>(columns), static_cast<int>(rows),
-                  head);
-  bool written = file.Write(head, sizeof head);
-
-  const bool topFirst = header.imageDescriptor != 0;
-  const std::size_t rowBytes = static_cast<std::size_t>(3 * columns);
-  std::vector<std::uint8_t> buffer;
-  buffer.reserve(std::max(kFlushSize, rowBytes));
-  for (std::int64_t i = 0; i < rows && written; ++i) {
-    const std::int64_t y = topFirst ? y0 + i : y0 + rows - 1 - i;
-    const std::size_t at = buffer.size();
-    buffer.resize(at + rowBytes);
-    EncodeCroppedRow(anaglyph, y, x0, columns, buffer.data() + at);
-    if (buffer.size() + rowBytes > buffer.capacity()) {
-      written = file.Write(buffer.data(), buffer.size());
-      buffer.clear();
-    }
-  }
-  if (written && !buffer.empty())
-    written = file.Write(buffer.data(), buffer.size());
-  if (!written || !file.Commit())
-    return 2;
-  return 0;
-}
 
 int TandemCanvasPane::SaveTGA(const char *path) {
   const TgaFileWriter writer{header, alignSettings.dx, alignSettings.dy};
-  if (const int failed = writer.Write(path, *anaglyphCanvas))
-    return failed;
+  if (const Outcome failed = writer.Write(path, *anaglyphCanvas);
+      failed != Outcome::kOk)
+    return CodeOf(failed);
   UpdateScrollBars();
-  return 0;
+  return CodeOf(Outcome::kOk);
 }

@@ -3,6 +3,7 @@
 
 #include "anaglyph/anaglyphcomposer.h"
 #include "image/lrmemorydc.h"
+#include "image/outcome.h"
 #include "image/tgaheader.h"
 #include "v/vcanvaspane.h"
 #include "v/vpen.h"
@@ -38,17 +39,14 @@ public:
   // axes: 1 horizontal, 2 vertical; step in picture pixels.
   void ScrollView(int axes, int step);
 
+  // The operations give the code of their Outcome (image/outcome.h): 0 for
+  // success, else the code of the failure in the operation's rows.
   // Reads a TGA file into the picture named by viewMode (left or right).
-  // 0 read; 1 cannot be opened; 2 not uncompressed true colour; 3 not 24
-  // bits per pixel; 4 a size this program cannot hold.
   int LoadTGA(const char *path);
-  // Builds the anaglyph. 0 built; 1 the pictures differ in size; 2 a
-  // picture is not loaded.
+  // Builds the anaglyph.
   int Make3D();
   int MakeColored3D();
   // Writes the anaglyph, cropped to the overlap of the shifted pictures.
-  // 0 written; 1 cannot be opened for writing; 2 writing failed or nothing
-  // overlaps.
   int SaveTGA(const char *path);
 
   // The image set.

@@ -1,4 +1,5 @@
 #include "image/tgacodec.h"
+#include "platform/memorybytesource.h"
 #include "tests/headless/tgadecode.h"
 
 #include "../procstatus.h"
@@ -88,7 +89,7 @@ TEST(TgaHeaderTest, ParsesFieldsLittleEndian) {
   expected.pixelDepth = 24;
   expected.imageDescriptor = 0x28;
   EXPECT_EQ(h, expected);
-  EXPECT_EQ(CheckTgaHeader(h), kTgaSizeNotSupported);
+  EXPECT_EQ(CheckTgaHeader(h), Outcome::kSizeNotSupported);
 }
 
 TEST(TgaHeaderTest, FileEndingInsideHeaderReadsMissingBytesAs255) {
@@ -96,13 +97,13 @@ TEST(TgaHeaderTest, FileEndingInsideHeaderReadsMissingBytesAs255) {
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(full.data());
   struct Case {
     std::size_t count;
-    int code;
+    Outcome code;
   };
   const Case cases[] = {
-      {0, kTgaNotTrueColor}, // colour map type and image type 255
-      {2, kTgaNotTrueColor}, // image type 255
-      {16, kTgaNot24Bit},    // depth 255
-      {17, kTgaOk},          // descriptor 255: top row first
+      {0, Outcome::kNotTrueColor}, // colour map type and image type 255
+      {2, Outcome::kNotTrueColor}, // image type 255
+      {16, Outcome::kNot24Bit},    // depth 255
+      {17, Outcome::kOk},          // descriptor 255: top row first
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.count);
@@ -120,19 +121,20 @@ TEST(TgaHeaderTest, FileEndingInsideHeaderReadsMissingBytesAs255) {
 
 TEST(TgaHeaderTest, ChecksInOrder) {
   struct Case {
-    int colorMapType, imageType, pixelDepth, width, height, code;
+    int colorMapType, imageType, pixelDepth, width, height;
+    Outcome code;
   };
   const Case cases[] = {
-      {1, 3, 16, 0, 0, kTgaNotTrueColor},
-      {1, 2, 24, 4, 4, kTgaNotTrueColor},
-      {0, 10, 16, 0, 0, kTgaNotTrueColor},
-      {0, 2, 32, 0, 0, kTgaNot24Bit},
-      {0, 2, 24, 0, 4, kTgaSizeNotSupported},
-      {0, 2, 24, 4, 0, kTgaSizeNotSupported},
-      {0, 2, 24, 4, -1, kTgaSizeNotSupported},
-      {0, 2, 24, 1, 1, kTgaOk},
-      {2, 2, 24, 32767, 32767, kTgaOk},
-      {5, 2, 24, 4, 4, kTgaOk},
+      {1, 3, 16, 0, 0, Outcome::kNotTrueColor},
+      {1, 2, 24, 4, 4, Outcome::kNotTrueColor},
+      {0, 10, 16, 0, 0, Outcome::kNotTrueColor},
+      {0, 2, 32, 0, 0, Outcome::kNot24Bit},
+      {0, 2, 24, 0, 4, Outcome::kSizeNotSupported},
+      {0, 2, 24, 4, 0, Outcome::kSizeNotSupported},
+      {0, 2, 24, 4, -1, Outcome::kSizeNotSupported},
+      {0, 2, 24, 1, 1, Outcome::kOk},
+      {2, 2, 24, 32767, 32767, Outcome::kOk},
+      {5, 2, 24, 4, 4, Outcome::kOk},
   };
   for (const Case &c : cases) {
     TgaHeader h;
@@ -153,11 +155,13 @@ TEST(TgaHeaderTest, OnlyType2With24BitsIsAccepted) {
     h.width = h.height = 4;
     h.imageType = static_cast<std::uint8_t>(value);
     h.pixelDepth = 24;
-    EXPECT_EQ(CheckTgaHeader(h), value == 2 ? kTgaOk : kTgaNotTrueColor)
+    EXPECT_EQ(CheckTgaHeader(h),
+              value == 2 ? Outcome::kOk : Outcome::kNotTrueColor)
         << "image type " << value;
     h.imageType = 2;
     h.pixelDepth = static_cast<std::uint8_t>(value);
-    EXPECT_EQ(CheckTgaHeader(h), value == 24 ? kTgaOk : kTgaNot24Bit)
+    EXPECT_EQ(CheckTgaHeader(h),
+              value == 24 ? Outcome::kOk : Outcome::kNot24Bit)
         << "pixel depth " << value;
   }
 }
@@ -167,16 +171,17 @@ TEST(TgaHeaderTest, OnlyType2With24BitsIsAccepted) {
 TEST(TgaHeaderTest, SidesAreReadWithoutSignErrors) {
   struct Case {
     std::uint8_t low, high;
-    int side, code;
+    int side;
+    Outcome code;
   };
   const Case cases[] = {
-      {0x00, 0x00, 0, kTgaSizeNotSupported},
-      {0x80, 0x00, 128, kTgaOk},
-      {0xFF, 0x00, 255, kTgaOk},
-      {0x00, 0x01, 256, kTgaOk},
-      {0xFF, 0x7F, 32767, kTgaOk},
-      {0x00, 0x80, -32768, kTgaSizeNotSupported},
-      {0xFF, 0xFF, -1, kTgaSizeNotSupported},
+      {0x00, 0x00, 0, Outcome::kSizeNotSupported},
+      {0x80, 0x00, 128, Outcome::kOk},
+      {0xFF, 0x00, 255, Outcome::kOk},
+      {0x00, 0x01, 256, Outcome::kOk},
+      {0xFF, 0x7F, 32767, Outcome::kOk},
+      {0x00, 0x80, -32768, Outcome::kSizeNotSupported},
+      {0xFF, 0xFF, -1, Outcome::kSizeNotSupported},
   };
   for (const Case &c : cases) {
     for (const int at : {12, 14}) {
@@ -188,7 +193,7 @@ TEST(TgaHeaderTest, SidesAreReadWithoutSignErrors) {
           reinterpret_cast<const std::uint8_t *>(file.data()), file.size());
       EXPECT_EQ(at == 12 ? h.width : h.height, c.side);
       EXPECT_EQ(CheckTgaHeader(h), c.code);
-      if (c.code != kTgaOk || c.side > 256)
+      if (c.code != Outcome::kOk || c.side > 256)
         continue;
       const Picture picture = Fixture(h.width, h.height);
       EXPECT_TRUE(DecodeTga(EncodeFixture(picture, 0x20)) == picture);
@@ -222,8 +227,10 @@ TEST(TgaDecodeTest, ImageIdRunningPastTheEndLeavesThePictureBlack) {
 // The largest picture, declared by a file that holds nothing else: reading it
 // needs no memory for the 3 GB the header promises.
 TEST(TgaDecodeTest, LargestPictureWithoutPixelsNeedsLittleMemory) {
-  std::istringstream empty(HeaderBytes(32767, 32767, 0x20));
-  empty.seekg(kTgaHeaderSize);
+  const std::string file = HeaderBytes(32767, 32767, 0x20);
+  MemoryByteSource empty(reinterpret_cast<const std::uint8_t *>(file.data()) +
+                             kTgaHeaderSize,
+                         file.size() - kTgaHeaderSize);
   TgaHeader h;
   h.width = h.height = 32767;
   ASSERT_TRUE(ResetPeakResident());

@@ -3,12 +3,12 @@
 
 #include "image/tgacodec.h"
 #include "image/tgapixeldecoder.h"
+#include "platform/memorybytesource.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,8 @@ inline void DecodeInto(TgaPixelDecoder &decoder, const TgaHeader &h,
     decoder.DecodeRow(picture.Row(TgaCanvasRow(h, r)));
 }
 
-// Decodes a whole file (header included) of an accepted kind, once from
-// memory and once from a stream; both ways must agree.
+// Decodes a whole file (header included) of an accepted kind, once straight
+// from memory and once through a byte source; both ways must agree.
 inline Picture DecodeTga(const std::string &file) {
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(file.data());
   const TgaHeader h = ParseTgaHeader(bytes, file.size());
@@ -54,14 +54,13 @@ inline Picture DecodeTga(const std::string &file) {
   TgaPixelDecoder memory(bytes + headerBytes, file.size() - headerBytes, h);
   DecodeInto(memory, h, fromMemory);
 
-  Picture fromStream = BlankPicture(h);
-  std::istringstream in(file);
-  char header[kTgaHeaderSize];
-  in.read(header, kTgaHeaderSize);
-  TgaPixelDecoder stream(in, h);
-  DecodeInto(stream, h, fromStream);
+  Picture fromSource = BlankPicture(h);
+  MemoryByteSource in(bytes + headerBytes, file.size() - headerBytes);
+  TgaPixelDecoder source(in, h);
+  DecodeInto(source, h, fromSource);
 
-  EXPECT_TRUE(fromMemory == fromStream) << "memory and stream decoding differ";
+  EXPECT_TRUE(fromMemory == fromSource)
+      << "decoding from memory and from a byte source differ";
   return fromMemory;
 }
 

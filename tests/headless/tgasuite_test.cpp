@@ -50,9 +50,9 @@ std::vector<Entry> ReadManifest() {
 // A zero or oversized side is ours to judge; we refuse it.
 int ExpectedCode(const std::string &verdict) {
   if (verdict.rfind("ACCEPT-EDGE", 0) == 0)
-    return kTgaSizeNotSupported;
+    return CodeOf(Outcome::kSizeNotSupported);
   if (verdict.rfind("ACCEPT", 0) == 0)
-    return kTgaOk;
+    return CodeOf(Outcome::kOk);
   const std::size_t code = verdict.find("(code ");
   return code == std::string::npos ? -1 : std::stoi(verdict.substr(code + 6));
 }
@@ -137,9 +137,9 @@ TEST(TgaSuiteTest, EveryFileGetsItsVerdictAndAcceptedOnesMatchPillow) {
           << pair;
     }
 
-    const int code = CheckTgaHeader(h);
-    EXPECT_EQ(code, ExpectedCode(e.verdict));
-    if (code != kTgaOk)
+    const Outcome outcome = CheckTgaHeader(h);
+    EXPECT_EQ(CodeOf(outcome), ExpectedCode(e.verdict));
+    if (outcome != Outcome::kOk)
       continue;
     const Picture ours = DecodeTga(file);
     if (e.verdict != "ACCEPT")
