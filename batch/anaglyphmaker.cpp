@@ -1,55 +1,157 @@
 #include "batch/anaglyphmaker.h"
 
 #include "anaglyph/anaglyphcomposer.h"
+#include "batch/filechecks.h"
+#include "batch/memorybudget.h"
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
+#include "platform/filebytesink.h"
+
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kStandardOutput = "-";
+
+std::string MemoryShortage(const TgaHeader &h) {
+  return "not enough memory for a " + std::to_string(h.width) + " x " +
+         std::to_string(h.height) + " picture now";
+}
+
+std::string ShortFileWarning(const std::string &path) {
+  return path + ": the file ends before its last pixel; the rest of the "
+                "picture repeats the last pixel read, as in Tandem";
+}
+
+// The bytes of one canvas of the header's size.
+std::uint64_t CanvasBytes(const TgaHeader &h) {
+  return sizeof(vPixel) * static_cast<std::uint64_t>(h.width) *
+         static_cast<std::uint64_t>(h.height);
+}
+
+PairOutcome OpenFailure(Outcome outcome, const std::string &path) {
+  if (outcome == Outcome::kCannotOpen)
+    return {outcome, path, WhyNotReadable(path), {}};
+  return {outcome, path, {}, {}};
+}
+
+} // namespace
 
 std::string PairOutcome::Message() const {
+  if (!detail.empty())
+    return detail;
   const char *notice = InfoOf(outcome).notice;
   return notice ? notice : "cannot be opened";
 }
 
-Outcome AnaglyphMaker::Load(const std::string &path,
-                            std::unique_ptr<LRMemoryDC> &slot,
-                            TgaHeader &header) {
-  TgaFileReader reader;
-  if (const Outcome refused = reader.Open(path.c_str());
-      refused != Outcome::kOk)
-    return refused;
-  header = reader.Header();
-  // A canvas of another size goes before the new one is made, so a worker
-  // never holds more than its three canvases.
-  return reader.ReadPicture(slot, CanvasReuse::kReleaseFirst);
+AnaglyphMaker::~AnaglyphMaker() { ReleaseMemory(); }
+
+bool AnaglyphMaker::HoldMemoryFor(std::uint64_t bytes) {
+  if (!budget || bytes <= held)
+    return true;
+  // Nothing is held while waiting for more, so that two workers can never
+  // wait for each other.
+  ReleaseMemory();
+  if (!budget->Reserve(bytes))
+    return false;
+  held = bytes;
+  return true;
+}
+
+void AnaglyphMaker::ReleaseMemory() {
+  leftCanvas.reset();
+  rightCanvas.reset();
+  anaglyphCanvas.reset();
+  if (budget && held > 0)
+    budget->Release(held);
+  held = 0;
 }
 
 PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
                                 const std::string &rightPath,
                                 const std::string &outPath) {
+  try {
+    return MakeOrThrow(leftPath, rightPath, outPath);
+  } catch (const std::bad_alloc &) {
+    ReleaseMemory();
+    return {Outcome::kSizeNotSupported,
+            leftPath + ", " + rightPath,
+            "not enough memory to make this anaglyph now",
+            {}};
+  }
+}
+
+PairOutcome AnaglyphMaker::MakeOrThrow(const std::string &leftPath,
+                                       const std::string &rightPath,
+                                       const std::string &outPath) {
+  const bool toStandardOutput = outPath == kStandardOutput;
+  if (!toStandardOutput) {
+    if (std::string refused = WhyNotWritable(outPath); !refused.empty())
+      return {Outcome::kCannotCreate, outPath, refused, {}};
+    if (SameFile(outPath, leftPath))
+      return {
+          Outcome::kCannotCreate, outPath, "OUT is the same file as LEFT", {}};
+    if (SameFile(outPath, rightPath))
+      return {
+          Outcome::kCannotCreate, outPath, "OUT is the same file as RIGHT", {}};
+  }
+
   // The window's order: left, then right. The picture loaded last gives the
   // saved file its header.
-  TgaHeader leftHeader;
-  TgaHeader rightHeader;
-  if (const Outcome failed = Load(leftPath, leftCanvas, leftHeader);
+  TgaFileReader left;
+  if (const Outcome failed = left.Open(leftPath.c_str());
       failed != Outcome::kOk)
-    return {failed, leftPath};
-  if (const Outcome failed = Load(rightPath, rightCanvas, rightHeader);
+    return OpenFailure(failed, leftPath);
+  TgaFileReader right;
+  if (const Outcome failed = right.Open(rightPath.c_str());
       failed != Outcome::kOk)
-    return {failed, rightPath};
+    return OpenFailure(failed, rightPath);
+  const TgaHeader leftHeader = left.Header();
+  const TgaHeader rightHeader = right.Header();
   if (leftHeader.width != rightHeader.width ||
       leftHeader.height != rightHeader.height)
-    return {Outcome::kSizesDiffer, leftPath + ", " + rightPath};
+    return {Outcome::kSizesDiffer, leftPath + ", " + rightPath, {}, {}};
 
+  if (!HoldMemoryFor(CanvasBytes(leftHeader) + 2 * CanvasBytes(rightHeader)))
+    return {
+        Outcome::kSizeNotSupported, leftPath, MemoryShortage(leftHeader), {}};
+  // A canvas of another size goes before the new one is made, so a worker
+  // never holds more than its three canvases.
+  if (left.ReadPicture(leftCanvas, CanvasReuse::kReleaseFirst) != Outcome::kOk)
+    return {
+        Outcome::kSizeNotSupported, leftPath, MemoryShortage(leftHeader), {}};
+  if (right.ReadPicture(rightCanvas, CanvasReuse::kReleaseFirst) !=
+      Outcome::kOk)
+    return {
+        Outcome::kSizeNotSupported, rightPath, MemoryShortage(rightHeader), {}};
   if (!ReadyCanvas(anaglyphCanvas, rightHeader.width, rightHeader.height,
                    CanvasReuse::kReleaseFirst))
-    return {Outcome::kSizeNotSupported, outPath};
+    return {
+        Outcome::kSizeNotSupported, rightPath, MemoryShortage(rightHeader), {}};
+
+  PairOutcome made;
+  if (left.CutShort())
+    made.warnings.push_back(ShortFileWarning(leftPath));
+  if (right.CutShort())
+    made.warnings.push_back(ShortFileWarning(rightPath));
+
   const AnaglyphComposer composer{
       AnaglyphComposer::RowFor(settings.colored ? 1 : 0), settings.dx,
       settings.dy, settings.brightness};
   composer.Compose(*leftCanvas, *rightCanvas, *anaglyphCanvas);
 
   const TgaFileWriter writer{rightHeader, settings.dx, settings.dy};
-  if (const Outcome failed = writer.Write(outPath.c_str(), *anaglyphCanvas);
-      failed != Outcome::kOk)
-    return {failed, outPath};
-  return {};
+  Outcome written;
+  if (toStandardOutput) {
+    FileByteSink standardOutput(STDOUT_FILENO);
+    written = writer.Write(standardOutput, *anaglyphCanvas);
+  } else {
+    written = writer.Write(outPath.c_str(), *anaglyphCanvas);
+  }
+  if (written != Outcome::kOk) {
+    made.outcome = written;
+    made.files = outPath;
+  }
+  return made;
 }

@@ -37,9 +37,11 @@ constexpr const char *kUsage =
 constexpr std::int64_t kIntLow = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntHigh = std::numeric_limits<int>::max();
 
-// A whole decimal number within [low, high].
+// A whole decimal number within [low, high], with or without its sign.
 bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high,
                  std::int64_t &value) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-')
+    text.remove_prefix(1);
   const char *end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   return error == std::errc() && stop == end && value >= low && value <= high;
@@ -147,10 +149,10 @@ std::string BatchOptions::Parse(int argc, char **argv) {
     }
     if (std::string problem = ParseOption(arguments); !problem.empty())
       return problem;
-    if (action == Action::kHelp || action == Action::kVersion)
-      return {};
     if (arguments.HasInlineValue())
       return std::string(arguments.Name()) + " takes no value";
+    if (action == Action::kHelp || action == Action::kVersion)
+      return {};
   }
   if (shifted && byPoints)
     return "--points and --dx/--dy cannot be given together";

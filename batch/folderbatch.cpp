@@ -1,19 +1,19 @@
 #include "batch/folderbatch.h"
 
 #include "batch/batchstatus.h"
+#include "batch/memorybudget.h"
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
-#include "image/tgafilereader.h"
 #include "platform/pixelmemory.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,35 +21,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The pixels of the largest left picture, from the file headers alone,
-// opened as a load opens them.
-std::uint64_t LargestPicture(const std::vector<StereoPair> &pairs) {
-  std::uint64_t largest = 0;
-  for (const StereoPair &pair : pairs) {
-    TgaFileReader reader;
-    if (reader.Open(pair.leftPath.c_str()) != Outcome::kOk)
-      continue;
-    const TgaHeader &header = reader.Header();
-    largest = std::max<std::uint64_t>(
-        largest, static_cast<std::uint64_t>(header.width) * header.height);
-  }
-  return largest;
-}
-
-// Each worker holds three canvases of up to the largest picture; together
-// they stay within three quarters of the free memory, and one always runs.
-int WorkerCount(const std::vector<StereoPair> &pairs, int jobs) {
-  int count =
+// One worker per core, or as many as asked, and never more than the pairs.
+int WorkerCount(std::size_t pairs, int jobs) {
+  const int count =
       jobs > 0
           ? jobs
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  count = std::min<int>(count, static_cast<int>(pairs.size()));
-  const std::uint64_t perWorker = 3 * sizeof(vPixel) * LargestPicture(pairs);
-  if (perWorker > 0) {
-    const std::uint64_t fits = AvailablePixelMemory() / 4 * 3 / perWorker;
-    count = static_cast<int>(std::min<std::uint64_t>(count, fits));
-  }
-  return std::max(count, 1);
+  return static_cast<int>(std::min<std::size_t>(count, pairs));
 }
 
 std::string OutputPath(const std::string &folder, const std::string &name) {
@@ -72,12 +50,15 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
                                    const std::string &outFolder,
                                    const AnaglyphSettings &settings, int jobs) {
   std::vector<PairOutcome> outcomes(pairs.size());
+  // The workers take the memory of their canvases from one budget, so that
+  // however the pictures' sizes fall, together they fit in what is free.
+  MemoryBudget budget(AvailablePixelMemory());
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
   std::size_t done = 0;
   const auto work = [&] {
-    AnaglyphMaker maker(settings);
+    AnaglyphMaker maker(settings, &budget);
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
       const StereoPair &pair = pairs[i];
       PairOutcome outcome = maker.Make(pair.leftPath, pair.rightPath,
@@ -92,9 +73,16 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   ProgressBar bar(stderr, static_cast<int>(pairs.size()));
   {
     std::vector<std::jthread> workers;
-    const int count = pairs.empty() ? 0 : WorkerCount(pairs, jobs);
-    for (int i = 0; i < count; ++i)
-      workers.emplace_back(work);
+    const int count = WorkerCount(pairs.size(), jobs);
+    try {
+      for (int i = 0; i < count; ++i)
+        workers.emplace_back(work);
+    } catch (const std::system_error &) {
+      // The system gives no more threads (a process limit): the workers
+      // that started do the rest; with none, this thread does it all.
+      if (workers.empty())
+        work();
+    }
     std::unique_lock lock(mutex);
     while (done < pairs.size()) {
       bar.Show(static_cast<int>(done));
@@ -119,6 +107,8 @@ int Summarise(const std::vector<StereoPair> &entries,
       continue;
     }
     const PairOutcome &outcome = outcomes[pairIndex++];
+    for (const std::string &warning : outcome.warnings)
+      std::fprintf(stderr, "tandem-batch: warning: %s\n", warning.c_str());
     if (outcome.outcome != Outcome::kOk)
       failures.push_back(outcome.files + ": " + outcome.Message());
   }
@@ -149,6 +139,13 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
   std::error_code ignored;
   std::filesystem::create_directories(outFolder, ignored);
 
+  if (entries.empty()) {
+    std::fprintf(stderr,
+                 "tandem-batch: %s: no stereo pairs: no files named "
+                 "NAME_L.tga and NAME_R.tga\n",
+                 inFolder.c_str());
+    return kBatchSomePairsFailed;
+  }
   const std::vector<PairOutcome> outcomes =
       MakePairs(Complete(entries), outFolder, settings, jobs);
   return Summarise(entries, outcomes, outFolder, start);

@@ -11,6 +11,8 @@ namespace {
 struct Sides {
   std::vector<std::string> lefts;
   std::vector<std::string> rights;
+  // Entries with a picture's name that are no regular file.
+  std::vector<std::string> others;
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -49,12 +51,15 @@ bool FindStereoPairs(const std::string &folder,
         std::toupper(static_cast<unsigned char>(file[file.size() - 5])));
     if (letter != 'L' && letter != 'R')
       continue;
+    Sides &sides = byName[file.substr(0, file.size() - 6)];
+    // A folder, pipe or dangling link under a picture's name is named as
+    // what it is, not taken for a missing picture.
     std::error_code typeError;
     if (!entry.is_regular_file(typeError))
-      continue;
-    Sides &sides = byName[file.substr(0, file.size() - 6)];
-    (letter == 'L' ? sides.lefts : sides.rights)
-        .push_back(entry.path().string());
+      sides.others.push_back(entry.path().string());
+    else
+      (letter == 'L' ? sides.lefts : sides.rights)
+          .push_back(entry.path().string());
   }
 
   if (error)
@@ -62,7 +67,9 @@ bool FindStereoPairs(const std::string &folder,
 
   for (const auto &[name, sides] : byName) {
     StereoPair pair{name, {}, {}, {}};
-    if (sides.lefts.size() > 1)
+    if (!sides.others.empty())
+      pair.problem = Listed(sides.others) + ": not a regular file";
+    else if (sides.lefts.size() > 1)
       pair.problem = "more than one left picture: " + Listed(sides.lefts);
     else if (sides.rights.size() > 1)
       pair.problem = "more than one right picture: " + Listed(sides.rights);

@@ -4,6 +4,8 @@
 #include "platform/filebytesource.h"
 #include "platform/regularfile.h"
 
+#include <new>
+
 Outcome TgaFileReader::Open(const char *path) {
   const int descriptor = OpenRegularFile(path);
   if (descriptor < 0)
@@ -20,7 +22,11 @@ Outcome TgaFileReader::Open(std::unique_ptr<ByteSource> bytes) {
   header = ParseTgaHeader(head, got);
   if (const Outcome refused = CheckTgaHeader(header); refused != Outcome::kOk)
     return refused;
-  decoder.emplace(*source, header);
+  try {
+    decoder.emplace(*source, header);
+  } catch (const std::bad_alloc &) {
+    return Outcome::kSizeNotSupported;
+  }
   return Outcome::kOk;
 }
 

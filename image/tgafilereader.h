@@ -18,7 +18,7 @@ class TgaFileReader {
 public:
   // kOk when the file opened and its header was accepted. Only a regular
   // file is opened: reading a folder, a pipe or a device could wait for ever
-  // or never end.
+  // or never end. kSizeNotSupported when there is no memory to read with.
   Outcome Open(const char *path);
   // The same for bytes from any source, which the reader keeps.
   Outcome Open(std::unique_ptr<ByteSource> bytes);
@@ -27,6 +27,10 @@ public:
   // Decodes the next stored row into its row of `canvas`, which has the
   // picture's size and a pixel store. False once every row has been read.
   bool ReadRow(vMemoryDC &canvas);
+
+  // True once the file has ended before the pixels its header promises; the
+  // rest of the picture repeats what was read last, as a load shows it.
+  bool CutShort() const { return decoder && decoder->CutShort(); }
 
   // Reads every row of an opened file into `slot`, which gets a canvas of the
   // picture's size first (as ReadyCanvas gives it). kSizeNotSupported, and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -31,8 +32,12 @@ void EncodeCroppedRow(const vMemoryDC &canvas, std::int64_t y, std::int64_t x0,
 Outcome TgaFileWriter::Write(const char *path,
                              const vMemoryDC &anaglyph) const {
   AtomicFileWriter file;
-  if (!file.Open(path))
+  try {
+    if (!file.Open(path))
+      return Outcome::kCannotCreate;
+  } catch (const std::bad_alloc &) {
     return Outcome::kCannotCreate;
+  }
   if (const Outcome failed = Write(file, anaglyph); failed != Outcome::kOk)
     return failed;
   return file.Commit() ? Outcome::kOk : Outcome::kWriteFailed;
@@ -59,7 +64,11 @@ Outcome TgaFileWriter::Write(ByteSink &sink, const vMemoryDC &anaglyph) const {
   const bool topFirst = header.imageDescriptor != 0;
   const std::size_t rowBytes = static_cast<std::size_t>(3 * columns);
   std::vector<std::uint8_t> buffer;
-  buffer.reserve(std::max(chunkBytes, rowBytes));
+  try {
+    buffer.reserve(std::max(chunkBytes, rowBytes));
+  } catch (const std::bad_alloc &) {
+    return Outcome::kWriteFailed;
+  }
   for (std::int64_t i = 0; i < rows && written; ++i) {
     const std::int64_t y = topFirst ? y0 + i : y0 + rows - 1 - i;
     const std::size_t at = buffer.size();

@@ -81,6 +81,7 @@ void TgaPixelDecoder::DecodeRow(vPixel *row) {
     return;
 
   // The file ended; a pixel it cut short keeps the components it still has.
+  cutShort = true;
   if (next != end) {
     const unsigned green = end - next >= 2 ? next[1] : vPixelGreen(previous);
     previous = vPackPixel(vPixelRed(previous), green, next[0]);

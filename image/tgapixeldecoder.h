@@ -29,6 +29,8 @@ public:
 
   // Fills header.width pixels with the next stored row.
   void DecodeRow(vPixel *row);
+  // True once a row needed pixels the file no longer had.
+  bool CutShort() const { return cutShort; }
 
 private:
   bool Refill();
@@ -40,6 +42,7 @@ private:
   const std::uint8_t *end = nullptr;
   int width;
   vPixel previous = vPackPixel(0, 0, 0);
+  bool cutShort = false;
 };
 
 #endif

@@ -1,0 +1,297 @@
+// The batch tool under hostile conditions: tight memory and process limits,
+// odd files where pictures should be, names and arguments that mislead.
+
+#include "image/tgafilereader.h"
+#include "image/tgafilewriter.h"
+#include "tests/gui/tgafixture.h"
+#include "tests/headless/batchprocess.h"
+#include "tests/headless/controlgroup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+testing::AssertionResult Has(const std::string &text, const std::string &part) {
+  if (text.find(part) != std::string::npos)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
+}
+
+// Runs tandem-batch in a child that first does `prepare` (joins a control
+// group, say); the status is 128 + N for a child killed by signal N.
+BatchRun RunBatchAfter(const std::string &folder,
+                       const std::vector<std::string> &args,
+                       const std::function<bool()> &prepare) {
+  std::vector<std::string> store{TANDEM_BATCH};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &arg : store)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string outPath = folder + "/batch.out";
+  const std::string errPath = folder + "/batch.err";
+  BatchRun run;
+  const pid_t child = fork();
+  if (child < 0)
+    return run;
+  if (child == 0) {
+    if (!freopen(outPath.c_str(), "w", stdout) ||
+        !freopen(errPath.c_str(), "w", stderr) || !prepare())
+      _exit(120);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadBytes(outPath);
+  run.err = ReadBytes(errPath);
+  return run;
+}
+
+class BatchFaultsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char name[] = "/tmp/batchfaults.XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string Path(const std::string &name) const {
+    return folder + "/" + name;
+  }
+  std::string Write(const std::string &name, const TgaFixture &fixture) {
+    fs::create_directories(fs::path(Path(name)).parent_path());
+    fixture.Write(Path(name));
+    return Path(name);
+  }
+  static TgaFixture Sized(int width, int height) {
+    TgaFixture picture;
+    picture.width = width;
+    picture.height = height;
+    return picture;
+  }
+  BatchRun Batch(const std::vector<std::string> &args) const {
+    return RunBatch(folder, args);
+  }
+
+  std::string folder;
+};
+
+// Right pictures far larger than the left ones: no worker takes memory for
+// a pair whose sides differ, so a limit on the group is never hit.
+TEST_F(BatchFaultsTest, FolderOfUnevenPairsStaysWithinTheGroupLimit) {
+  ControlGroup group(ControlGroup::kMemory, 96ull << 20);
+  if (!group.Problem().empty())
+    GTEST_SKIP() << group.Problem();
+  const std::string large = Write("large.tga", Sized(2500, 2500));
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "in/p" + std::to_string(i);
+    Write(name + "_L.tga", Sized(16, 16));
+    fs::create_symlink(large, Path(name + "_R.tga"));
+  }
+  const BatchRun run =
+      RunBatchAfter(folder, {"--jobs", "8", "--dir", Path("in"), Path("out")},
+                    [&] { return group.Enter(); });
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "0 of 8 made"));
+  EXPECT_TRUE(Has(run.err, "Left & Right not same size!!!"));
+}
+
+// A momentary shortage names the picture and its size, not the output.
+TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
+  ControlGroup group(ControlGroup::kMemory, 48ull << 20);
+  if (!group.Problem().empty())
+    GTEST_SKIP() << group.Problem();
+  const std::string left = Write("l.tga", Sized(3000, 2000));
+  const std::string right = Write("r.tga", Sized(3000, 2000));
+  const BatchRun run = RunBatchAfter(folder, {left, right, Path("o.tga")},
+                                     [&] { return group.Enter(); });
+  EXPECT_EQ(run.status, 6) << run.err;
+  EXPECT_TRUE(
+      Has(run.err, ": not enough memory for a 3000 x 2000 picture now"));
+  EXPECT_TRUE(Has(run.err, "tandem-batch: " + left + ":") ||
+              Has(run.err, "tandem-batch: " + right + ":"));
+  EXPECT_FALSE(fs::exists(Path("o.tga")));
+}
+
+// No thread can be started beside the main one: it makes every pair itself.
+TEST_F(BatchFaultsTest, FolderIsMadeWhenNoWorkerThreadCanStart) {
+  ControlGroup group(ControlGroup::kPids, 1);
+  if (!group.Problem().empty())
+    GTEST_SKIP() << group.Problem();
+  for (int i = 0; i < 3; ++i) {
+    Write("in/p" + std::to_string(i) + "_L.tga", Sized(6, 5));
+    Write("in/p" + std::to_string(i) + "_R.tga", Sized(6, 5));
+  }
+  const BatchRun run =
+      RunBatchAfter(folder, {"--jobs", "4", "--dir", Path("in"), Path("out")},
+                    [&] { return group.Enter(); });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "3 of 3 made"));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space is all but used up before a save or a load starts: the
+// buffers they need cannot be had, and each fails as itself, leaving nothing
+// behind. (The address sanitizer reports such a failure instead.)
+TEST_F(BatchFaultsTest, NoMemoryForBuffersFailsTheOperationItself) {
+  // A header that asks for a full read buffer; the pixels need not be there.
+  const std::string picture = Write("in.tga", Sized(1000, 1000));
+  fs::resize_file(picture, 100);
+  LRMemoryDC canvas(6, 5);
+  ASSERT_TRUE(canvas.MakeStore());
+  TgaHeader header;
+  header.imageType = 2;
+  header.pixelDepth = 24;
+  header.width = 6;
+  header.height = 5;
+  const std::string out = Path("out.tga");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Large blocks are mapped, as in a fresh process, not served from what
+    // earlier tests gave back to the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+    long long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t now = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE);
+    const rlimit limit{now + (200 << 10), now + (200 << 10)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+      _exit(10);
+    const TgaFileWriter writer{header, 0, 0};
+    if (writer.Write(out.c_str(), canvas) != Outcome::kWriteFailed)
+      _exit(11);
+    TgaFileReader reader;
+    if (reader.Open(picture.c_str()) != Outcome::kSizeNotSupported)
+      _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(out));
+  for (const auto &entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(".out.tga."),
+              std::string::npos)
+        << entry.path();
+}
+#endif
+
+TEST_F(BatchFaultsTest, OddFilesAndNamesAreToldForWhatTheyAre) {
+  const std::string left = Write("l.tga", Sized(6, 5));
+  const std::string right = Write("r.tga", Sized(6, 5));
+  Write("in/good_L.tga", Sized(6, 5));
+  Write("in/good_R.tga", Sized(6, 5));
+  ASSERT_EQ(mkfifo(Path("in/pipe_L.tga").c_str(), 0644), 0);
+  Write("in/pipe_R.tga", Sized(6, 5));
+  fs::create_directory(Path("in/dir_R.tga"));
+  Write("in/dir_L.tga", Sized(6, 5));
+  fs::create_symlink(Path("nowhere.tga"), Path("in/gone_L.tga"));
+  Write("in/gone_R.tga", Sized(6, 5));
+
+  const BatchRun dir = Batch({"--dir", Path("in"), Path("out")});
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_TRUE(Has(dir.err, "1 of 4 made"));
+  for (const char *odd : {"in/pipe_L.tga", "in/dir_R.tga", "in/gone_L.tga"})
+    EXPECT_TRUE(Has(dir.err, Path(odd) + ": not a regular file"));
+  EXPECT_FALSE(Has(dir.err, "no left picture"));
+  EXPECT_FALSE(Has(dir.err, "no right picture"));
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{left, right, Path(std::string(256, 'n') + ".tga")},
+       8,
+       "the file name is longer than 255 bytes"},
+      {{left, right, "/dev/null"}, 8, "is not a regular file"},
+      {{left, right, Path("in")}, 8, "is a folder"},
+      {{left, right, left}, 8, "OUT is the same file as LEFT"},
+      {{left, right, right}, 8, "OUT is the same file as RIGHT"},
+      {{Path("in/pipe_L.tga"), right, Path("o.tga")},
+       3,
+       Path("in/pipe_L.tga") + ": is not a regular file"},
+      {{Path("in/gone_L.tga"), right, Path("o.tga")},
+       3,
+       Path("in/gone_L.tga") + ": is a link to nothing"},
+      {{Path("missing.tga"), right, Path("o.tga")},
+       3,
+       Path("missing.tga") + ": does not exist"},
+  };
+  const std::string before = ReadBytes(left);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const BatchRun run = Batch(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Has(run.err, c.message));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(ReadBytes(left) == before);
+  EXPECT_FALSE(fs::exists(Path("o.tga")));
+}
+
+TEST_F(BatchFaultsTest, DashWritesTheAnaglyphToTheStandardOutput) {
+  const std::string left = Write("l.tga", Sized(6, 5));
+  const std::string right = Write("r.tga", Sized(6, 5));
+  ASSERT_EQ(Batch({"--dx", "2", left, right, Path("file.tga")}).status, 0);
+  const BatchRun run = Batch({"--dx", "2", left, right, "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == ReadBytes(Path("file.tga")));
+  EXPECT_FALSE(fs::exists(Path("-")));
+}
+
+TEST_F(BatchFaultsTest, NumbersTakeASignAndFlagsTakeNoValue) {
+  const std::string left = Write("l.tga", Sized(6, 5));
+  const std::string right = Write("r.tga", Sized(6, 5));
+  ASSERT_EQ(Batch({"--dx", "5", left, right, Path("five.tga")}).status, 0);
+  for (const char *five : {"+5", "005"}) {
+    SCOPED_TRACE(five);
+    ASSERT_EQ(Batch({"--dx", five, left, right, Path("o.tga")}).status, 0);
+    EXPECT_TRUE(ReadBytes(Path("o.tga")) == ReadBytes(Path("five.tga")));
+  }
+  for (const char *bad : {"--version=2", "--help=x", "--dx=+-5"}) {
+    SCOPED_TRACE(bad);
+    const BatchRun run = Batch({bad, left, right, Path("o.tga")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "Usage: tandem-batch"));
+  }
+}
+
+TEST_F(BatchFaultsTest, FolderWithoutPairsSaysWhatItLookedFor) {
+  fs::create_directory(Path("in"));
+  Write("in/photo.tga", Sized(6, 5));
+  const BatchRun run = Batch({"--dir", Path("in"), Path("out")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "no stereo pairs"));
+  EXPECT_TRUE(Has(run.err, "NAME_L.tga and NAME_R.tga"));
+}
+
+TEST_F(BatchFaultsTest, ShortFileIsMadeWithAWarning) {
+  const std::string left = Write("l.tga", Sized(6, 5));
+  const std::string right = Write("r.tga", Sized(6, 5));
+  fs::resize_file(left, fs::file_size(left) - 10);
+  const BatchRun run = Batch({left, right, Path("o.tga")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.err, "warning: " + left + ": the file ends before"));
+  EXPECT_EQ(fs::file_size(Path("o.tga")), 18u + 3 * 6 * 5);
+}
+
+} // namespace
