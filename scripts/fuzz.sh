@@ -4,8 +4,8 @@
 #
 #   scripts/fuzz.sh [-w WORKERS] [SECONDS] [TARGET...]
 #
-# SECONDS per target (default 60; 0 runs until interrupted); TARGETs are tga
-# and settings (default both, one after the other). WORKERS (default 1, at
+# SECONDS per target (default 60; 0 runs until interrupted); TARGETs are tga,
+# settings, save and batchcli (default all, one after the other). WORKERS (default 1, at
 # most 3 on a shared machine) fuzzing processes share each target's corpus.
 # Seeds: fuzz/seeds/TARGET/, the shared tga-suite, and fuzz/crashes/TARGET/.
 # New inputs go to the work corpus build-fuzz/corpus/TARGET/, which is kept
@@ -27,13 +27,15 @@ fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(tga settings)
+((${#targets[@]} > 0)) || targets=(tga settings save batchcli)
 [[ "$seconds" =~ ^[0-9]+$ ]] || lumivex_fail "SECONDS must be a whole number: $seconds"
 [[ "$workers" =~ ^[1-9][0-9]*$ ]] || lumivex_fail "WORKERS must be positive: $workers"
 
 data_dir=$(readlink -f ../shared/data)
-declare -A seed_dirs=([tga]="$data_dir/tga-suite" [settings]="")
-declare -A dicts=([tga]=fuzz/tga.dict [settings]="")
+declare -A seed_dirs=([tga]="$data_dir/tga-suite" [settings]="" [save]="" [batchcli]="")
+declare -A dicts=([tga]=fuzz/tga.dict [settings]="" [save]="" [batchcli]="")
+# The batch tool prints a line for every run; libFuzzer keeps its own output.
+declare -A extra=([tga]="" [settings]="" [save]="" [batchcli]="-close_fd_mask=2")
 for target in "${targets[@]}"; do
   [[ -v "seed_dirs[$target]" ]] || lumivex_fail "no fuzz target named $target"
 done
@@ -58,6 +60,7 @@ for target in "${targets[@]}"; do
   [[ -d fuzz/crashes/$target ]] && seeds+=(fuzz/crashes/"$target")
   options=(-artifact_prefix="$artifacts/" -timeout=30 -print_final_stats=1)
   [[ -n "${dicts[$target]}" ]] && options+=(-dict="${dicts[$target]}")
+  [[ -n "${extra[$target]}" ]] && options+=("${extra[$target]}")
   ((seconds > 0)) && options+=(-max_total_time="$seconds")
   ((workers > 1)) && options+=(-fork="$workers")
 
