@@ -29,6 +29,9 @@ public:
 
   // Fills header.width pixels with the next stored row.
   void DecodeRow(vPixel *row);
+  // For a decoder that starts partway through the pixels: the pixel before
+  // the first one it reads, whose components a cut file repeats.
+  void SetPrevious(vPixel pixel) { previous = pixel; }
   // True once a row needed pixels the file no longer had.
   bool CutShort() const { return cutShort; }
 
