@@ -17,8 +17,8 @@ std::size_t ReadAt(int fd, std::uint8_t *out, std::size_t size,
                    std::uint64_t offset) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t count = pread(fd, out + got, size - got,
-                                static_cast<off_t>(offset + got));
+    const ssize_t count =
+        pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
     if (count < 0 && errno == EINTR)
       continue;
     if (count <= 0)
@@ -91,15 +91,13 @@ void TgaEyeRows::PrepareCut(std::uint64_t available) {
 }
 
 const std::uint8_t *TgaEyeRows::Row(int y, std::uint8_t *scratch) const {
-  const int stored =
-      header.imageDescriptor != 0 ? y : header.height - 1 - y;
+  const int stored = header.imageDescriptor != 0 ? y : header.height - 1 - y;
   if (stored > completeRows)
     return fillRow.data();
   if (stored == completeRows)
     return cutRow.data();
-  const std::size_t got =
-      ReadAt(descriptor, scratch, rowBytes,
-             pixelsAt + std::uint64_t{rowBytes} * stored);
+  const std::size_t got = ReadAt(descriptor, scratch, rowBytes,
+                                 pixelsAt + std::uint64_t{rowBytes} * stored);
   if (got < rowBytes) {
     // Shortened since it was opened: the row goes on in its last pixel, or
     // black where none of it was left.

@@ -53,9 +53,9 @@ TEST(TgaEyeRowsTest, RowsAreThoseALoadDraws) {
       std::vector<std::uint8_t> scratch(3 * fixture.width);
       for (int y = 0; y < fixture.height; ++y) {
         const std::uint8_t *row = rows.Row(y, scratch.data());
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>(row),
-                              scratch.size()),
-                  loaded[y])
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char *>(row), scratch.size()),
+            loaded[y])
             << "row " << y;
       }
     }
