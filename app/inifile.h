@@ -1,6 +1,7 @@
 #ifndef APP_INIFILE_H
 #define APP_INIFILE_H
 
+#include <climits>
 #include <cstdio>
 
 class vWindow;
@@ -15,7 +16,8 @@ void IniFile(vWindow *parent, int save);
 // lastDirectory. Nothing else is read or changed.
 void ReadIniFile(std::FILE *file);
 
-// The settings file's full path, worked out by the load.
-extern char iniPath[256];
+// The settings file's full path, worked out by the load; empty when the
+// executable's path could not be had whole.
+extern char iniPath[PATH_MAX];
 
 #endif
