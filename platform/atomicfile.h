@@ -9,18 +9,17 @@
 
 struct stat;
 
-// Saves a file so that it is either left as it was or holds all of the new
-// content, and stays the same file: its owner, group, permissions and other
-// hard links are kept.
+// Saves a file so that it stays the same file, with its owner, group,
+// permissions and other hard links.
 //
-// Where nothing is lost by it, the content goes to a temporary file beside
-// the target, which is renamed over the target only once it is on disk. A
-// target that has other hard links, whose owner or group the saver cannot
-// give a new file, or whose folder takes no new file, is written in place
-// instead, when the saver may write it. The space it needs is reserved first,
-// so that a full disk fails the save before a byte is overwritten; a save in
-// place that fails later (a disk error, a killed process) leaves the file
-// partly new.
+// The content goes to a temporary file beside the target, which is renamed
+// over the target only once it is on disk: after a failure the target holds
+// its old content or all of the new. A target that has other hard links,
+// whose owner or group the saver cannot give a new file, or whose folder
+// takes no new file, is written in place instead, when the saver may write
+// it. Its space is reserved first, so that a full disk fails the save before
+// a byte is overwritten; but a save in place that fails later (a disk error,
+// a killed process) leaves the file partly new.
 class AtomicFileWriter : public ByteSink {
 public:
   static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
@@ -42,7 +41,8 @@ public:
   // False when the content could not be written; then every later Write and
   // the Commit fail too.
   bool Write(const void *data, std::size_t size) override;
-  // Makes the content the file's. On failure a replaced target is untouched.
+  // Makes the content the file's. Fails, with the target untouched unless it
+  // is written in place, when fewer bytes were written than Open was given.
   bool Commit();
 
 private:
