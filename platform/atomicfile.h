@@ -41,8 +41,8 @@ public:
   // False when the content could not be written; then every later Write and
   // the Commit fail too.
   bool Write(const void *data, std::size_t size) override;
-  // Makes the content the file's. Fails, with the target untouched unless it
-  // is written in place, when fewer bytes were written than Open was given.
+  // Makes the content the file's. On failure, which includes fewer bytes
+  // written than Open was given, a target being replaced is untouched.
   bool Commit();
 
 private:
