@@ -3,6 +3,8 @@
 
 #include "platform/atomicfile.h"
 #include "tests/filebytes.h"
+#include "tests/gui/tgafixture.h"
+#include "tests/headless/batchprocess.h"
 #include "tests/headless/otheruser.h"
 #include "tests/headless/scratchmount.h"
 
@@ -91,6 +93,23 @@ TEST_F(SharedSaveTest, LinkPlantedByAnotherUserInASharedFolderIsRefused) {
   EXPECT_TRUE(fs::is_symlink(out));
   EXPECT_EQ(Names(shared), std::vector<std::string>{"out.tga"});
   EXPECT_EQ(Names(home), std::vector<std::string>{"notes.conf"});
+}
+
+// The same through the batch tool: the file cannot be made (status 8).
+TEST_F(SharedSaveTest, BatchToolDoesNotSaveThroughAPlantedLink) {
+  const std::string shared = Folder("shared", 01777);
+  const std::string home = Folder("home", 0755);
+  const std::string notes = File(home + "/notes.conf", 0644, 0, "my notes");
+  const std::string out = shared + "/out.tga";
+  ASSERT_TRUE(
+      RunAs(kNobody, [&] { return symlink(notes.c_str(), out.c_str()) == 0; }));
+  TgaFixture eye;
+  eye.Write(home + "/L.tga");
+  eye.Write(home + "/R.tga");
+  const BatchRun run = RunBatch(base, {home + "/L.tga", home + "/R.tga", out});
+  EXPECT_EQ(run.status, 8) << run.err;
+  EXPECT_EQ(ReadBytes(notes), "my notes");
+  EXPECT_EQ(Names(shared), std::vector<std::string>{"out.tga"});
 }
 
 // Everywhere else a link is followed, as opening through it would be with
