@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-char iniPath[256];
+char iniPath[PATH_MAX];
 
 namespace {
 
@@ -21,13 +21,23 @@ void Notice(vWindow *parent, const char *text) {
   vNoticeDialog(parent, "Notice").Notice(text);
 }
 
+// Beside the executable, at the whole length of its path. A path cut short
+// would name another file, so when the whole path cannot be had it is left
+// empty, which opens nothing and has the load and the save say so.
 void FindIniPath() {
-  GetModuleFileNameA(GetModuleHandleA("Tandem.exe"), iniPath, sizeof iniPath);
-  if (char *cut = std::strrchr(iniPath, kFolderSeparator))
-    *cut = '\0';
-  const std::size_t length = std::strlen(iniPath);
-  std::snprintf(iniPath + length, sizeof iniPath - length, "%c%s",
-                kFolderSeparator, kIniName);
+  iniPath[0] = '\0';
+  char executable[PATH_MAX + 1];
+  const DWORD length = GetModuleFileNameA(GetModuleHandleA("Tandem.exe"),
+                                          executable, sizeof executable);
+  if (length == 0 || length >= PATH_MAX)
+    return;
+  std::string path(executable, length);
+  const std::size_t slash = path.rfind(kFolderSeparator);
+  if (slash == std::string::npos)
+    return;
+  path.replace(slash + 1, std::string::npos, kIniName);
+  if (path.size() < sizeof iniPath)
+    std::memcpy(iniPath, path.c_str(), path.size() + 1);
 }
 
 // Null for anything but a regular file: a named pipe in its place would

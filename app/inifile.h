@@ -1,6 +1,8 @@
 #ifndef APP_INIFILE_H
 #define APP_INIFILE_H
 
+#include <climits>
+
 class vWindow;
 
 // The settings file "Tandem.ini" beside the executable: its first line is the
@@ -9,7 +11,8 @@ class vWindow;
 // are told in notices over parent and never stop the program.
 void IniFile(vWindow *parent, int save);
 
-// The settings file's full path, worked out by the load.
-extern char iniPath[256];
+// The settings file's full path, worked out by the load; empty when the
+// executable's path could not be had whole.
+extern char iniPath[PATH_MAX];
 
 #endif

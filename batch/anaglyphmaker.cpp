@@ -6,6 +6,7 @@
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
 #include "platform/filebytesink.h"
+#include "platform/quotedname.h"
 
 #include <new>
 #include <unistd.h>
@@ -20,8 +21,9 @@ std::string MemoryShortage(const TgaHeader &h) {
 }
 
 std::string ShortFileWarning(const std::string &path) {
-  return path + ": the file ends before its last pixel; the rest of the "
-                "picture repeats the last pixel read, as in Tandem";
+  return QuotedName(path) +
+         ": the file ends before its last pixel; the rest of the "
+         "picture repeats the last pixel read, as in Tandem";
 }
 
 // The bytes of one canvas of the header's size.
@@ -30,10 +32,14 @@ std::uint64_t CanvasBytes(const TgaHeader &h) {
          static_cast<std::uint64_t>(h.height);
 }
 
+std::string BothNames(const std::string &left, const std::string &right) {
+  return QuotedName(left) + ", " + QuotedName(right);
+}
+
 PairOutcome OpenFailure(Outcome outcome, const std::string &path) {
   if (outcome == Outcome::kCannotOpen)
-    return {outcome, path, WhyNotReadable(path), {}};
-  return {outcome, path, {}, {}};
+    return {outcome, QuotedName(path), WhyNotReadable(path), {}};
+  return {outcome, QuotedName(path), {}, {}};
 }
 
 } // namespace
@@ -76,7 +82,7 @@ PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
   } catch (const std::bad_alloc &) {
     ReleaseMemory();
     return {Outcome::kSizeNotSupported,
-            leftPath + ", " + rightPath,
+            BothNames(leftPath, rightPath),
             "not enough memory to make this anaglyph now",
             {}};
   }
@@ -88,13 +94,17 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const std::string &leftPath,
   const bool toStandardOutput = outPath == kStandardOutput;
   if (!toStandardOutput) {
     if (std::string refused = WhyNotWritable(outPath); !refused.empty())
-      return {Outcome::kCannotCreate, outPath, refused, {}};
+      return {Outcome::kCannotCreate, QuotedName(outPath), refused, {}};
     if (SameFile(outPath, leftPath))
-      return {
-          Outcome::kCannotCreate, outPath, "OUT is the same file as LEFT", {}};
+      return {Outcome::kCannotCreate,
+              QuotedName(outPath),
+              "OUT is the same file as LEFT",
+              {}};
     if (SameFile(outPath, rightPath))
-      return {
-          Outcome::kCannotCreate, outPath, "OUT is the same file as RIGHT", {}};
+      return {Outcome::kCannotCreate,
+              QuotedName(outPath),
+              "OUT is the same file as RIGHT",
+              {}};
   }
 
   // The window's order: left, then right. The picture loaded last gives the
@@ -111,24 +121,32 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const std::string &leftPath,
   const TgaHeader rightHeader = right.Header();
   if (leftHeader.width != rightHeader.width ||
       leftHeader.height != rightHeader.height)
-    return {Outcome::kSizesDiffer, leftPath + ", " + rightPath, {}, {}};
+    return {Outcome::kSizesDiffer, BothNames(leftPath, rightPath), {}, {}};
 
   if (!HoldMemoryFor(CanvasBytes(leftHeader) + 2 * CanvasBytes(rightHeader)))
-    return {
-        Outcome::kSizeNotSupported, leftPath, MemoryShortage(leftHeader), {}};
+    return {Outcome::kSizeNotSupported,
+            QuotedName(leftPath),
+            MemoryShortage(leftHeader),
+            {}};
   // A canvas of another size goes before the new one is made, so a worker
   // never holds more than its three canvases.
   if (left.ReadPicture(leftCanvas, CanvasReuse::kReleaseFirst) != Outcome::kOk)
-    return {
-        Outcome::kSizeNotSupported, leftPath, MemoryShortage(leftHeader), {}};
+    return {Outcome::kSizeNotSupported,
+            QuotedName(leftPath),
+            MemoryShortage(leftHeader),
+            {}};
   if (right.ReadPicture(rightCanvas, CanvasReuse::kReleaseFirst) !=
       Outcome::kOk)
-    return {
-        Outcome::kSizeNotSupported, rightPath, MemoryShortage(rightHeader), {}};
+    return {Outcome::kSizeNotSupported,
+            QuotedName(rightPath),
+            MemoryShortage(rightHeader),
+            {}};
   if (!ReadyCanvas(anaglyphCanvas, rightHeader.width, rightHeader.height,
                    CanvasReuse::kReleaseFirst))
-    return {
-        Outcome::kSizeNotSupported, rightPath, MemoryShortage(rightHeader), {}};
+    return {Outcome::kSizeNotSupported,
+            QuotedName(rightPath),
+            MemoryShortage(rightHeader),
+            {}};
 
   PairOutcome made;
   if (left.CutShort())
@@ -151,7 +169,7 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const std::string &leftPath,
   }
   if (written != Outcome::kOk) {
     made.outcome = written;
-    made.files = outPath;
+    made.files = QuotedName(outPath);
   }
   return made;
 }

@@ -2,6 +2,7 @@
 
 #include "batch/batchstatus.h"
 #include "image/outcome.h"
+#include "platform/quotedname.h"
 
 #include <charconv>
 #include <cstdint>
@@ -58,6 +59,13 @@ bool ParsePoint(std::string_view text, std::int64_t &x, std::int64_t &y) {
          ParseNumber(text.substr(comma + 1), kLow, kHigh, y);
 }
 
+// An argument as a message shows it: in quotes, or quoted for the shell when
+// it holds control characters, which must not reach the terminal.
+std::string Shown(std::string_view text) {
+  const std::string quoted = QuotedName(text);
+  return quoted == text ? "'" + quoted + "'" : quoted;
+}
+
 std::string StatusLine(int status, const char *meaning) {
   return "  " + std::to_string(status) + "  " + meaning + "\n";
 }
@@ -108,7 +116,7 @@ public:
       return std::string(name) + " needs a value";
     if (!ParseNumber(text, low, high, value))
       return std::string(name) + ": not a number from " + std::to_string(low) +
-             " to " + std::to_string(high) + ": '" + std::string(text) + "'";
+             " to " + std::to_string(high) + ": " + Shown(text);
     return {};
   }
 
@@ -150,7 +158,7 @@ std::string BatchOptions::Parse(int argc, char **argv) {
     if (std::string problem = ParseOption(arguments); !problem.empty())
       return problem;
     if (arguments.HasInlineValue())
-      return std::string(arguments.Name()) + " takes no value";
+      return Shown(arguments.Name()) + " takes no value";
     if (action == Action::kHelp || action == Action::kVersion)
       return {};
   }
@@ -185,7 +193,7 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
   } else if (name == "--points") {
     problem = ParsePoints(arguments);
   } else {
-    problem = "unknown option '" + std::string(arguments.Current()) + "'";
+    problem = "unknown option " + Shown(arguments.Current());
   }
   return problem;
 }
@@ -198,8 +206,7 @@ std::string BatchOptions::ParsePoints(ArgumentList &arguments) {
     return "--points needs two points: --points LX,LY RX,RY";
   std::int64_t lx, ly, rx, ry;
   if (!ParsePoint(left, lx, ly) || !ParsePoint(right, rx, ry))
-    return "--points: not a point X,Y: '" + std::string(left) + "' '" +
-           std::string(right) + "'";
+    return "--points: not a point X,Y: " + Shown(left) + " " + Shown(right);
   // The shift that makes the two points coincide: right minus left.
   const std::int64_t shiftX = rx - lx;
   const std::int64_t shiftY = ry - ly;
@@ -217,6 +224,6 @@ std::string BatchOptions::CheckPaths() const {
   if (paths.size() < wanted)
     return folder ? "--dir needs IN and OUTDIR" : "missing LEFT, RIGHT or OUT";
   if (paths.size() > wanted)
-    return "too many arguments: '" + paths[wanted] + "'";
+    return "too many arguments: " + Shown(paths[wanted]);
   return {};
 }

@@ -5,6 +5,7 @@
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
 #include "platform/pixelmemory.h"
+#include "platform/quotedname.h"
 
 #include <algorithm>
 #include <atomic>
@@ -117,7 +118,7 @@ int Summarise(const std::vector<StereoPair> &entries,
   std::fprintf(stderr,
                "tandem-batch: %zu of %zu made in %s, %zu failed, %.1f s\n",
                entries.size() - failures.size(), entries.size(),
-               outFolder.c_str(), failures.size(), seconds);
+               QuotedName(outFolder).c_str(), failures.size(), seconds);
   for (const std::string &failure : failures)
     std::fprintf(stderr, "tandem-batch: failed: %s\n", failure.c_str());
   return failures.empty() ? kBatchOk : kBatchSomePairsFailed;
@@ -131,7 +132,7 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
   std::vector<StereoPair> entries;
   if (!FindStereoPairs(inFolder, entries)) {
     std::fprintf(stderr, "tandem-batch: %s: cannot be opened\n",
-                 inFolder.c_str());
+                 QuotedName(inFolder).c_str());
     return InfoOf(Outcome::kCannotOpen).batchStatus;
   }
   // A missing folder for the anaglyphs is made; one that cannot be made
@@ -143,7 +144,7 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
     std::fprintf(stderr,
                  "tandem-batch: %s: no stereo pairs: no files named "
                  "NAME_L.tga and NAME_R.tga\n",
-                 inFolder.c_str());
+                 QuotedName(inFolder).c_str());
     return kBatchSomePairsFailed;
   }
   const std::vector<PairOutcome> outcomes =

@@ -2,5 +2,12 @@
 // display, made by the same reader, composer and writer as the window.
 
 #include "batch/batchmain.h"
+#include "platform/temporaryfiles.h"
 
-int main(int argc, char **argv) { return BatchMain(argc, argv); }
+#include <csignal>
+
+int main(int argc, char **argv) {
+  // Interrupted, the tool takes its half-written files with it.
+  RemoveTemporaryFilesOnSignals({SIGINT, SIGTERM, SIGHUP});
+  return BatchMain(argc, argv);
+}

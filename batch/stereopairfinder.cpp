@@ -1,5 +1,7 @@
 #include "batch/stereopairfinder.h"
 
+#include "platform/quotedname.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -27,7 +29,7 @@ std::string Listed(std::vector<std::string> paths) {
   std::sort(paths.begin(), paths.end());
   std::string text;
   for (const std::string &path : paths)
-    text += (text.empty() ? "" : ", ") + path;
+    text += (text.empty() ? "" : ", ") + QuotedName(path);
   return text;
 }
 
@@ -74,9 +76,11 @@ bool FindStereoPairs(const std::string &folder,
     else if (sides.rights.size() > 1)
       pair.problem = "more than one right picture: " + Listed(sides.rights);
     else if (sides.rights.empty())
-      pair.problem = sides.lefts[0] + ": no right picture " + name + "_R.tga";
+      pair.problem = QuotedName(sides.lefts[0]) + ": no right picture " +
+                     QuotedName(name + "_R.tga");
     else if (sides.lefts.empty())
-      pair.problem = sides.rights[0] + ": no left picture " + name + "_L.tga";
+      pair.problem = QuotedName(sides.rights[0]) + ": no left picture " +
+                     QuotedName(name + "_L.tga");
     else {
       pair.leftPath = sides.lefts[0];
       pair.rightPath = sides.rights[0];

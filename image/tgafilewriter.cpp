@@ -27,14 +27,33 @@ void EncodeCroppedRow(const vMemoryDC &canvas, std::int64_t y, std::int64_t x0,
                  out + 3 * (from - x0));
 }
 
+// The part written, or false when the shift leaves no overlap. A picture
+// that was never loaded has an empty part: its file is just the header.
+bool Overlap(const TgaHeader &header, std::int64_t dx, std::int64_t dy,
+             std::int64_t &columns, std::int64_t &rows) {
+  const std::int64_t width = header.width;
+  const std::int64_t height = header.height;
+  columns = width - std::llabs(dx);
+  rows = height - std::llabs(dy);
+  const bool loaded = width > 0 || height > 0;
+  return columns >= 0 && rows >= 0 && (!loaded || (columns > 0 && rows > 0));
+}
+
 } // namespace
 
 Outcome TgaFileWriter::Write(const char *path,
                              const vMemoryDC &anaglyph) const {
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  // Told the size, the file reserves its space before a byte is written.
+  const std::uint64_t size =
+      Overlap(header, dx, dy, columns, rows)
+          ? static_cast<std::uint64_t>(kTgaHeaderSize + 3 * columns * rows)
+          : AtomicFileWriter::kUnknownSize;
   AtomicFileWriter file;
   try {
-    if (!file.Open(path))
-      return Outcome::kCannotCreate;
+    if (!file.Open(path, size))
+      return file.OutOfSpace() ? Outcome::kWriteFailed : Outcome::kCannotCreate;
   } catch (const std::bad_alloc &) {
     return Outcome::kCannotCreate;
   }
@@ -44,14 +63,9 @@ Outcome TgaFileWriter::Write(const char *path,
 }
 
 Outcome TgaFileWriter::Write(ByteSink &sink, const vMemoryDC &anaglyph) const {
-  const std::int64_t width = header.width;
-  const std::int64_t height = header.height;
-  const std::int64_t columns = width - std::llabs(dx);
-  const std::int64_t rows = height - std::llabs(dy);
-  // A shift that leaves no overlap has nothing to write; a file of a picture
-  // that was never loaded is just its (empty) header.
-  const bool loaded = width > 0 || height > 0;
-  if (columns < 0 || rows < 0 || (loaded && (columns == 0 || rows == 0)))
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  if (!Overlap(header, dx, dy, columns, rows))
     return Outcome::kWriteFailed;
   const std::int64_t x0 = dx > 0 ? dx : 0;
   const std::int64_t y0 = dy > 0 ? dy : 0;

@@ -10,8 +10,9 @@
 // system kill the program while it fills the pages.
 void *AllocatePixelMemory(std::size_t bytes);
 
-// Bytes the system can give now without swapping: its available memory,
-// less where the process's control group has a lower limit left.
+// Bytes the system can give now without swapping: its available memory, or
+// less where the process's memory control group, or a group above it, has
+// less left.
 std::size_t AvailablePixelMemory();
 void ReleasePixelMemory(void *memory, std::size_t bytes);
 

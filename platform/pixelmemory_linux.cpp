@@ -1,9 +1,12 @@
 #include "platform/pixelmemory.h"
 
+#include "platform/memorygroups.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <sys/mman.h>
@@ -41,14 +44,6 @@ bool AdviseInPieces(char *memory, std::size_t bytes, int advice) {
 
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
-std::size_t ReadNumber(const std::string &path) {
-  std::ifstream in(path);
-  unsigned long long value = 0;
-  if (!(in >> value))
-    return kUnlimited; // "max", or no such file
-  return static_cast<std::size_t>(value);
-}
-
 std::size_t MemAvailable() {
   std::ifstream in("/proc/meminfo");
   std::string key;
@@ -61,32 +56,10 @@ std::size_t MemAvailable() {
   return kUnlimited;
 }
 
-// What the process's control group still allows: version 2 names its group
-// on the line "0::PATH", version 1 on the line of its memory controller.
 std::size_t GroupHeadroom() {
-  std::ifstream groups("/proc/self/cgroup");
-  std::string line;
-  std::size_t headroom = kUnlimited;
-  while (std::getline(groups, line)) {
-    std::string limit, usage;
-    if (line.rfind("0::", 0) == 0) {
-      const std::string dir = "/sys/fs/cgroup" + line.substr(3);
-      limit = dir + "/memory.max";
-      usage = dir + "/memory.current";
-    } else if (const auto at = line.find(":memory:"); at != std::string::npos) {
-      const std::string dir = "/sys/fs/cgroup/memory" + line.substr(at + 8);
-      limit = dir + "/memory.limit_in_bytes";
-      usage = dir + "/memory.usage_in_bytes";
-    } else {
-      continue;
-    }
-    const std::size_t max = ReadNumber(limit);
-    const std::size_t used = ReadNumber(usage);
-    if (max == kUnlimited || used == kUnlimited)
-      continue;
-    headroom = std::min(headroom, max > used ? max - used : 0);
-  }
-  return headroom;
+  std::ifstream in("/proc/self/cgroup");
+  const std::string membership(std::istreambuf_iterator<char>(in), {});
+  return MemoryGroupHeadroom(membership, "/sys/fs/cgroup");
 }
 
 void UnmapStore(void *memory, std::size_t bytes) {

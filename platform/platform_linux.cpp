@@ -10,8 +10,9 @@ namespace {
 
 std::string ExecutablePath() {
   char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0)
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  // A path that fills the buffer may have been cut.
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof path)
     return {};
   return std::string(path, static_cast<std::size_t>(length));
 }

@@ -4,11 +4,15 @@
 
 #include "v/vapp.h"
 
+#include "platform/temporaryfiles.h"
+
 #include <QApplication>
+#include <csignal>
 
 int main(int argc, char **argv) {
   if (!theApp)
     return 1;
+  RemoveTemporaryFilesOnSignals({SIGTERM});
   QApplication qtApp(argc, argv);
   theApp->CreateFrame();
   const int started = AppMain(argc, argv);

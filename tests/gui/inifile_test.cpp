@@ -1,6 +1,7 @@
 #include "app/inifile.h"
 #include "app/tandemcmdwindow.h"
 #include "tests/filebytes.h"
+#include "tests/headless/otheruser.h"
 #include "tests/headless/scratchmount.h"
 #include "v/vmodalanswers.h"
 
@@ -10,12 +11,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +196,75 @@ TEST_F(IniFileTest, FailedSaveKeepsTheFileAsItWas) {
         << "no temporary file is left behind";
     QFile::remove(folder.filePath("filler"));
   }
+}
+
+// A program in a folder so deep that the settings file's path is longer than
+// 255 bytes keeps its settings in that file, and never in the file named by
+// the path cut short ("Tand" beside the program). The test program is run
+// from there as a linked copy: the executable's own path is what counts.
+TEST_F(IniFileTest, ProgramInADeepFolderUsesTheWholePath) {
+  const std::string program =
+      QCoreApplication::applicationFilePath().toStdString();
+  const QTemporaryDir folder(QCoreApplication::applicationDirPath() +
+                             "/deepfolder.XXXXXX");
+  ASSERT_TRUE(folder.isValid());
+  const std::string top = folder.path().toStdString();
+  constexpr std::size_t kDepth = 250;
+  std::string deep = top;
+  while (kDepth - deep.size() > 101)
+    deep.append(1, '/').append(50, 'd');
+  if (deep.size() >= kDepth - 1)
+    GTEST_SKIP() << "the build folder's path is too long: " << top;
+  const std::size_t last = kDepth - deep.size() - 1;
+  deep.append(1, '/').append(last, 'd');
+  std::filesystem::create_directories(deep);
+  ASSERT_EQ((deep + "/Tandem.ini").substr(0, 255), deep + "/Tand");
+  const std::string notes = "a user's notes, not settings\n";
+  WriteBytes(deep + "/Tand", notes);
+  const std::string copy =
+      deep + "/" + QCoreApplication::applicationName().toStdString();
+  if (link(program.c_str(), copy.c_str()) != 0)
+    std::filesystem::copy_file(program, copy);
+
+  const std::string log = deep + "/log";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(copy.c_str(), copy.c_str(),
+          "--gtest_filter=IniFileTest.MissingFileIsCreatedWithTheRootFolder:"
+          "IniFileTest.SaveWritesTheFourLines",
+          nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(log);
+  EXPECT_EQ(ReadBytes(deep + "/Tand"), notes);
+}
+
+// The settings file is written in place where its folder takes no new file,
+// as an ordinary user's program installed in a system folder finds it.
+TEST_F(IniFileTest, WritableFileInAFolderNotWritableIsSaved) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to save as user " << kNobody;
+  QTemporaryDir folder;
+  ASSERT_EQ(chmod(folder.path().toLocal8Bit().constData(), 0755), 0);
+  const std::string ini = folder.path().toStdString() + "/Tandem.ini";
+  WriteBytes(ini, std::string("/home/earlier/folder") + kTail);
+  ASSERT_EQ(chown(ini.c_str(), kNobody, kNobody), 0);
+  EXPECT_TRUE(RunAs(kNobody, [&] {
+    vModalAnswers::Reset();
+    std::snprintf(iniPath, sizeof iniPath, "%s", ini.c_str());
+    std::snprintf(lastDirectory, sizeof lastDirectory, "%s", "/home/pairs");
+    IniFile(nullptr, 1);
+    return Notices().empty();
+  })) << "\"Unable to Save INI\"";
+  EXPECT_EQ(ReadBytes(ini), std::string("/home/pairs") + kTail);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"Tandem.ini"});
 }
 
 } // namespace

@@ -88,6 +88,52 @@ TEST_F(AtomicFileWriterTest, LinkIsFollowedAndStaysALink) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/real"), {}), 1);
 }
 
+TEST_F(AtomicFileWriterTest, LinksAreFollowedToTheEndOrRefused) {
+  fs::create_directory(folder + "/real");
+  const std::string real = folder + "/real/picture.tga";
+  const struct {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links; // name, target
+    bool saved;
+  } cases[] = {
+      {"a chain of links",
+       {{"picture.tga", "hop"}, {"hop", "real/picture.tga"}},
+       true},
+      {"a link to no file yet", {{"picture.tga", "real/picture.tga"}}, true},
+      {"a loop", {{"picture.tga", "hop"}, {"hop", "picture.tga"}}, false},
+      {"a link to a folder", {{"picture.tga", "real"}}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(real);
+    for (const auto &[name, linked] : c.links)
+      fs::create_symlink(linked, folder + "/" + name);
+    EXPECT_EQ(Save(target, "new"), c.saved);
+    EXPECT_EQ(ReadBytes(real), c.saved ? "new" : "");
+    EXPECT_EQ(Entries().size(), c.links.size() + 1) << "no temporary file";
+    for (const auto &link : c.links)
+      fs::remove(folder + "/" + link.first);
+  }
+}
+
+// The writer knows the whole size from the start; content of another size
+// is a fault of the caller and is not saved.
+TEST_F(AtomicFileWriterTest, ContentOfAnotherSizeThanGivenIsNotSaved) {
+  WriteBytes(target, "old");
+  for (const std::string content : {"shorter", "much longer than given"}) {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.c_str(), 10));
+    writer.Write(content.data(), content.size());
+    EXPECT_FALSE(writer.Commit()) << content;
+  }
+  EXPECT_EQ(ReadBytes(target), "old");
+  EXPECT_EQ(Entries(), onlyTarget);
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(target.c_str(), 10));
+  EXPECT_TRUE(writer.Write("0123456789", 10) && writer.Commit());
+  EXPECT_EQ(ReadBytes(target), "0123456789");
+}
+
 TEST_F(AtomicFileWriterTest, RefusesUnwritableTargetsAndCreatesNothing) {
   WriteBytes(target, "kept");
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);

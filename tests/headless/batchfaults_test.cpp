@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -246,6 +247,63 @@ TEST_F(BatchFaultsTest, OddFilesAndNamesAreToldForWhatTheyAre) {
   }
   EXPECT_TRUE(ReadBytes(left) == before);
   EXPECT_FALSE(fs::exists(Path("o.tga")));
+}
+
+// Interrupted while it saves, the tool takes its temporary file with it and
+// ends as the signal would have ended it.
+TEST_F(BatchFaultsTest, InterruptedSaveLeavesNoTemporaryFile) {
+  const std::string left = Write("l.tga", Sized(2000, 1500));
+  const std::string right = Write("r.tga", Sized(2000, 1500));
+  const std::string out = Path("o.tga");
+  const auto temporary = [&] {
+    for (const auto &entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind(".o.tga.", 0) == 0)
+        return true;
+    return false;
+  };
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove(out);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      execl(TANDEM_BATCH, TANDEM_BATCH, left.c_str(), right.c_str(),
+            out.c_str(), nullptr);
+      _exit(121);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    while (!temporary() && (ended = waitpid(child, &status, WNOHANG)) == 0)
+      usleep(50);
+    if (ended != child) {
+      kill(child, signal);
+      waitpid(child, &status, 0);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      continue; // done before it could be stopped: nothing to check
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(temporary());
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// Names that hold escape sequences would retitle or clear the terminal.
+TEST_F(BatchFaultsTest, NamesWithControlCharactersAreQuoted) {
+  const std::string evil = "x\x1b]0;owned\x07\x1b[2J";
+  Write("in/" + evil + "_L.tga", Sized(6, 5));
+  Write("in/ok_L.tga", Sized(6, 5));
+  Write("in/ok_R.tga", Sized(6, 5));
+  const BatchRun runs[] = {
+      Batch({"--dir", Path("in"), Path("out" + evil)}),
+      Batch({Path(evil + ".tga"), Path("in/ok_R.tga"), Path("o.tga")}),
+      Batch({"--bogus" + evil}),
+  };
+  for (const BatchRun &run : runs) {
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+    EXPECT_TRUE(Has(run.err, "$'\\033'")) << run.err;
+  }
 }
 
 TEST_F(BatchFaultsTest, DashWritesTheAnaglyphToTheStandardOutput) {

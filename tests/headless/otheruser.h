@@ -1,0 +1,30 @@
+#ifndef TESTS_HEADLESS_OTHERUSER_H
+#define TESTS_HEADLESS_OTHERUSER_H
+
+#include <grp.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A second user for the tests, which run as root: user and group "nobody".
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a forked child as `user` (and the group of the same number)
+// and gives whether it returned true. Root stays root. The parent must be
+// root to become another user.
+template <typename Body> bool RunAs(uid_t user, Body body) {
+  const pid_t child = fork();
+  if (child < 0)
+    return false;
+  if (child == 0) {
+    if (user != 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+      _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+#endif

@@ -1,0 +1,116 @@
+#include "platform/atomicfile.h"
+#include "platform/temporaryfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kSavers = 3;
+
+class TemporaryFilesTest : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "temporaryfiles.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    fs::remove_all(folder);
+  }
+
+  int Entries() const {
+    return static_cast<int>(std::distance(fs::directory_iterator(folder),
+                                          fs::directory_iterator()));
+  }
+
+  // A child process whose savers write big files slowly, the way a batch run
+  // with several workers does, until the test ends it.
+  void StartSaving(bool ignoreHangUp) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child != 0)
+      return;
+    if (ignoreHangUp)
+      std::signal(SIGHUP, SIG_IGN);
+    if (!RemoveTemporaryFilesOnSignals({SIGINT, SIGTERM, SIGHUP}))
+      _exit(3);
+    std::vector<std::thread> savers;
+    for (int i = 0; i < kSavers; ++i)
+      savers.emplace_back([this, i] {
+        AtomicFileWriter writer;
+        const std::string path = folder + "/" + std::to_string(i) + ".tga";
+        if (!writer.Open(path.c_str()))
+          _exit(4);
+        const std::string chunk(4096, 'p');
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end &&
+               writer.Write(chunk.data(), chunk.size()))
+          std::this_thread::sleep_for(1ms);
+      });
+    for (std::thread &saver : savers)
+      saver.join();
+    _exit(0);
+  }
+
+  bool AllSaving() const {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (Entries() < kSavers && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
+    return Entries() == kSavers;
+  }
+
+  // The signal that ended the child, 0 if it exited or is still running.
+  int EndedBy() {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+      return 0;
+    child = 0;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+  std::string folder;
+  pid_t child = 0;
+};
+
+TEST_F(TemporaryFilesTest, SignalRemovesEveryTemporaryFileAndEndsTheProcess) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    StartSaving(false);
+    ASSERT_TRUE(AllSaving());
+    ASSERT_EQ(kill(child, signal), 0);
+    EXPECT_EQ(EndedBy(), signal) << "a shell reports 128 + " << signal;
+    EXPECT_EQ(Entries(), 0) << "temporary files left";
+  }
+}
+
+// Under nohup a hang-up must not end the run.
+TEST_F(TemporaryFilesTest, IgnoredSignalStaysIgnored) {
+  StartSaving(true);
+  ASSERT_TRUE(AllSaving());
+  ASSERT_EQ(kill(child, SIGHUP), 0);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the hang-up ended it";
+  EXPECT_EQ(Entries(), kSavers);
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  EXPECT_EQ(EndedBy(), SIGTERM);
+  EXPECT_EQ(Entries(), 0);
+}
+
+} // namespace
