@@ -25,6 +25,9 @@ LUMIVEX_PACKAGES=(
   desktop-file-utils
   clang
   libclang-rt-14-dev
+  libturbojpeg0-dev
+  libspng-dev
+  libexif-dev
 )
 
 lumivex_say() {
