@@ -154,4 +154,25 @@ TEST(PictureReader, ReadsTwoEyeFilesAtOnceAndTellsWhichFailed) {
   EXPECT_TRUE(SamePicture(right, Expected("rgb8")));
 }
 
+// The sample MPO holds exactly the sample JPEG pair, of the TGA pair's size.
+TEST(PictureReader, ReadsTheSamples) {
+  const std::string samples = LUMIVEX_SOURCE_DIR "/samples/";
+  DecodedPicture left;
+  DecodedPicture right;
+  const DecodeStatus stereo =
+      ReadStereoFile(samples + "aloe.mpo", JpsOrder::kCrossEyed, left, right);
+  ASSERT_TRUE(stereo.Ok()) << stereo.Message();
+  DecodedPicture leftJpeg;
+  DecodedPicture rightJpeg;
+  const EyeFileStatus eyes = ReadEyeFiles(
+      samples + "aloe_L.jpg", samples + "aloe_R.jpg", leftJpeg, rightJpeg);
+  ASSERT_TRUE(eyes.left.Ok() && eyes.right.Ok());
+  EXPECT_TRUE(SamePicture(left, leftJpeg));
+  EXPECT_TRUE(SamePicture(right, rightJpeg));
+  DecodedPicture tga;
+  ASSERT_TRUE(ReadPictureFile(samples + "aloe_L.tga", tga).Ok());
+  EXPECT_EQ(left.width, tga.width);
+  EXPECT_EQ(left.height, tga.height);
+}
+
 } // namespace
