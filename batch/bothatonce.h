@@ -5,20 +5,22 @@
 #include <thread>
 
 // Runs `second` on a thread of its own while `first` runs on this one, and
-// returns once both are done. When no thread can be started, runs both here,
-// one after the other.
+// returns once both are done. When `atOnce` is false, or no thread can be
+// started, runs both here, one after the other.
 template <typename First, typename Second>
-void RunBothAtOnce(First &&first, Second &&second) {
+void RunBoth(bool atOnce, First &&first, Second &&second) {
   std::thread other;
-  try {
-    other = std::thread(second);
-  } catch (const std::system_error &) {
-    first();
-    second();
-    return;
+  if (atOnce) {
+    try {
+      other = std::thread(second);
+    } catch (const std::system_error &) {
+    }
   }
   first();
-  other.join();
+  if (other.joinable())
+    other.join();
+  else
+    second();
 }
 
 #endif

@@ -1,12 +1,14 @@
 #include "batch/picturereader.h"
 
 #include "batch/bothatonce.h"
+#include "batch/decodememory.h"
 #include "batch/jpegdecoder.h"
 #include "batch/picturefile.h"
 #include "batch/pictureformat.h"
 #include "batch/pngdecoder.h"
 #include "image/tgacodec.h"
 #include "image/tgapixeldecoder.h"
+#include "platform/pixelmemory.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -54,13 +56,7 @@ bool NamedJps(const std::string &path) {
          strcasecmp(path.c_str() + path.size() - 4, ".jps") == 0;
 }
 
-} // namespace
-
-DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture) {
-  PictureFile file;
-  if (const DecodeResult refused = file.Load(path.c_str());
-      refused != DecodeResult::kOk)
-    return Refused(refused);
+DecodeStatus DecodeLoaded(const PictureFile &file, DecodedPicture &picture) {
   switch (SniffPictureFormat(file.Data(), file.Size())) {
   case PictureFormat::kTga:
     return DecodeTga(file.Data(), file.Size(), picture);
@@ -76,6 +72,16 @@ DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture) {
     break;
   }
   return Refused(DecodeResult::kUnknownFormat);
+}
+
+} // namespace
+
+DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture) {
+  PictureFile file;
+  if (const DecodeResult refused = file.Load(path.c_str());
+      refused != DecodeResult::kOk)
+    return Refused(refused);
+  return DecodeLoaded(file, picture);
 }
 
 DecodeStatus ReadStereoFile(const std::string &path, JpsOrder order,
@@ -105,8 +111,26 @@ DecodeStatus ReadStereoFile(const std::string &path, JpsOrder order,
 EyeFileStatus ReadEyeFiles(const std::string &leftPath,
                            const std::string &rightPath, DecodedPicture &left,
                            DecodedPicture &right) {
-  EyeFileStatus status;
-  RunBothAtOnce([&] { status.left = ReadPictureFile(leftPath, left); },
-                [&] { status.right = ReadPictureFile(rightPath, right); });
+  PictureFile leftFile;
+  PictureFile rightFile;
+  EyeFileStatus status{Refused(leftFile.Load(leftPath.c_str())),
+                       Refused(rightFile.Load(rightPath.c_str()))};
+  // One after the other when both at once might not fit: then the second
+  // one's check sees what the first one took.
+  const bool atOnce =
+      status.left.Ok() && status.right.Ok() &&
+      DecodeMemoryNeeds(leftFile.Data(), leftFile.Size()) +
+              DecodeMemoryNeeds(rightFile.Data(), rightFile.Size()) <=
+          AvailablePixelMemory();
+  RunBoth(
+      atOnce,
+      [&] {
+        if (status.left.Ok())
+          status.left = DecodeLoaded(leftFile, left);
+      },
+      [&] {
+        if (status.right.Ok())
+          status.right = DecodeLoaded(rightFile, right);
+      });
   return status;
 }

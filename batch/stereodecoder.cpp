@@ -1,9 +1,11 @@
 #include "batch/stereodecoder.h"
 
 #include "batch/bothatonce.h"
+#include "batch/decodememory.h"
 #include "batch/jpegdecoder.h"
 #include "batch/jpegheader.h"
 #include "batch/mpoindex.h"
+#include "platform/pixelmemory.h"
 
 #include <cstring>
 
@@ -23,7 +25,14 @@ DecodeStatus DecodeMpo(const std::uint8_t *data, std::size_t size,
   DecodedPicture rightEye;
   DecodeStatus leftStatus;
   DecodeStatus rightStatus;
-  RunBothAtOnce(
+  // One after the other when both at once might not fit: then the second
+  // one's check sees what the first one took.
+  const bool atOnce =
+      DecodeMemoryNeeds(data + first.offset, first.size) +
+          DecodeMemoryNeeds(data + second.offset, second.size) <=
+      AvailablePixelMemory();
+  RunBoth(
+      atOnce,
       [&] {
         leftStatus =
             JpegDecoder().Decode(data + first.offset, first.size, leftEye);
