@@ -5,7 +5,6 @@
 #include "batch/orientation.h"
 
 #include <cstring>
-#include <limits>
 #include <turbojpeg.h>
 
 namespace {
@@ -38,9 +37,8 @@ JpegDecoder::~JpegDecoder() {
 
 DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
                                  DecodedPicture &picture, bool upright) {
+  // TurboJPEG fails to make a handle only when it has no memory.
   if (!handle)
-    return Corrupt(tjGetErrorStr2(nullptr));
-  if (size > std::numeric_limits<unsigned long>::max())
     return Refused(DecodeResult::kSizeNotSupported);
   int width = 0;
   int height = 0;

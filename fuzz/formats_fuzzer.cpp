@@ -111,7 +111,7 @@ void FuzzPng(const std::uint8_t *data, std::size_t size) {
   };
   const std::int64_t width = field(16);
   const std::int64_t height = field(20);
-  if (width * height > kMaxPixels)
+  if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
     return;
   DecodedPicture picture;
   const DecodeStatus status = DecodePng(data, size, picture);
