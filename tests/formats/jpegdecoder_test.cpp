@@ -31,6 +31,10 @@ TEST(JpegDecoder, TurnsEveryExifOrientationUpright) {
     ASSERT_TRUE(DecodeFile(name + ".jpg", picture).Ok()) << name;
     EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
   }
+  // Big-endian EXIF, with a JFIF segment after it.
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodeFile("orientation8mm.jpg", picture).Ok());
+  EXPECT_TRUE(SamePicture(picture, Expected("orientation8mm")));
 }
 
 TEST(JpegDecoder, KeepsTheStoredOrientationWhenAsked) {

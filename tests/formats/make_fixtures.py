@@ -85,6 +85,22 @@ def write_jpegs(folder):
         with Image.open(path) as img:
             save_expected(folder, name, ImageOps.exif_transpose(img))
 
+    # Big-endian EXIF, as some cameras write it, made by hand: one IFD0 entry,
+    # orientation 8, in an APP1 segment just after the start marker.
+    plain = os.path.join(folder, "orientation1.jpg")
+    with open(plain, "rb") as f:
+        jpeg = f.read()
+    tiff = (b"MM\x00\x2a" + struct.pack(">I", 8) + struct.pack(">H", 1)
+            + struct.pack(">HHIHH", 0x0112, 3, 1, 8, 0) + struct.pack(">I", 0))
+    app1 = b"Exif\x00\x00" + tiff
+    path = os.path.join(folder, "orientation8mm.jpg")
+    with open(path, "wb") as f:
+        f.write(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", 2 + len(app1))
+                + app1 + jpeg[2:])
+    with Image.open(path) as img:
+        assert img.getexif()[0x0112] == 8
+        save_expected(folder, "orientation8mm", ImageOps.exif_transpose(img))
+
 
 def write_mpo(folder):
     left = scene(64, 48)
