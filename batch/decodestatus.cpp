@@ -11,7 +11,7 @@ std::string DecodeStatus::Message() const {
   case DecodeResult::kUnknownFormat:
     return "not a TGA, JPEG, PNG or MPO picture";
   case DecodeResult::kCorrupt:
-    return "damaged or cut short: " + reason;
+    return "cannot be decoded: " + reason;
   case DecodeResult::kOnePicture:
     return "holds one picture, not a stereo pair";
   case DecodeResult::kCmyk:

@@ -89,7 +89,7 @@ TEST(PictureReader, RefusesWhatItCannotReadWithAMessage) {
        "a CMYK JPEG, only RGB and grey pictures can be read"},
       {"cut.jpg", ReadBytes(Fixture("baseline420.jpg")).substr(0, 700),
        DecodeResult::kCorrupt,
-       "damaged or cut short: Premature end of JPEG file"},
+       "cannot be decoded: Premature end of JPEG file"},
   };
   for (const auto &c : cases) {
     const std::string path = Fixture(c.name);
