@@ -27,6 +27,7 @@ LUMIVEX_PACKAGES=(
   libclang-rt-14-dev
   libturbojpeg0-dev
   libspng-dev
+  zlib1g-dev
   libexif-dev
 )
 

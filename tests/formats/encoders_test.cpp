@@ -3,7 +3,9 @@
 #include "batch/pngdecoder.h"
 #include "batch/pngencoder.h"
 #include "batch/tgaencoder.h"
+#include "image/lrmemorydc.h"
 #include "image/tgacodec.h"
+#include "image/tgafilewriter.h"
 #include "platform/memorybytesink.h"
 #include "tests/formats/formatfixtures.h"
 
@@ -171,6 +173,33 @@ TEST(TgaEncoder, WritesTopFirstRowsFromEitherLayout) {
         sink.bytes.substr(18),
         std::string(reinterpret_cast<const char *>(picture.Row(0)), 3 * 6 * 5));
   }
+}
+
+// From a canvas, the same bytes as the window's writer gives for a picture
+// stored top row first with no shift.
+TEST(TgaEncoder, WritesTheWindowsBytesFromACanvas) {
+  const DecodedPicture picture = Cornered();
+  LRMemoryDC canvas(6, 5);
+  ASSERT_TRUE(canvas.MakeStore());
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const std::uint8_t *p = picture.Row(y) + 3 * x;
+      canvas.Row(y)[x] = vPackPixel(p[2], p[1], p[0]);
+    }
+  TgaHeader header;
+  header.imageType = 2;
+  header.pixelDepth = 24;
+  header.imageDescriptor = 0x20;
+  header.width = 6;
+  header.height = 5;
+  const std::string path = Fixture("window.tga");
+  ASSERT_EQ((TgaFileWriter{header, 0, 0}.Write(path.c_str(), canvas)), 0);
+
+  const PictureView view{reinterpret_cast<const std::uint8_t *>(canvas.Row(0)),
+                         6, 5, 4 * 6, 4};
+  MemoryByteSink sink;
+  ASSERT_TRUE(EncodeTga(view, sink).ok);
+  EXPECT_EQ(sink.bytes, ReadBytes(path));
 }
 
 // A full disk at any point of the file is reported as the sink's failure.
