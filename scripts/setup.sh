@@ -25,6 +25,10 @@ LUMIVEX_PACKAGES=(
   desktop-file-utils
   clang
   libclang-rt-14-dev
+  libturbojpeg0-dev
+  libspng-dev
+  zlib1g-dev
+  libexif-dev
 )
 
 lumivex_say() {

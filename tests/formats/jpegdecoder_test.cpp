@@ -1,0 +1,175 @@
+#include "batch/jpegdecoder.h"
+
+#include "batch/jpegheader.h"
+#include "tests/formats/formatfixtures.h"
+#include "tests/procstatus.h"
+
+#include <sys/resource.h>
+
+namespace {
+
+DecodeStatus DecodeFile(const std::string &name, DecodedPicture &picture) {
+  const std::string bytes = ReadBytes(Fixture(name));
+  return JpegDecoder().Decode(Bytes(bytes), bytes.size(), picture);
+}
+
+// The same libjpeg-turbo decodes underneath, so the bytes are equal.
+TEST(JpegDecoder, GivesPillowsPixels) {
+  for (const char *name :
+       {"baseline420", "baseline422", "baseline444", "progressive", "grey"}) {
+    DecodedPicture picture;
+    const DecodeStatus status = DecodeFile(std::string(name) + ".jpg", picture);
+    ASSERT_TRUE(status.Ok()) << name << ": " << status.Message();
+    EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
+  }
+}
+
+TEST(JpegDecoder, TurnsEveryExifOrientationUpright) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const std::string name = "orientation" + std::to_string(orientation);
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodeFile(name + ".jpg", picture).Ok()) << name;
+    EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
+  }
+  // Big-endian EXIF, with a JFIF segment after it.
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodeFile("orientation8mm.jpg", picture).Ok());
+  EXPECT_TRUE(SamePicture(picture, Expected("orientation8mm")));
+}
+
+TEST(JpegDecoder, KeepsTheStoredOrientationWhenAsked) {
+  const std::string bytes = ReadBytes(Fixture("orientation6.jpg"));
+  DecodedPicture picture;
+  ASSERT_TRUE(
+      JpegDecoder().Decode(Bytes(bytes), bytes.size(), picture, false).Ok());
+  EXPECT_EQ(picture.width, 37);
+  EXPECT_EQ(picture.height, 23);
+}
+
+TEST(JpegDecoder, RefusesCmyk) {
+  DecodedPicture picture;
+  EXPECT_EQ(DecodeFile("cmyk.jpg", picture).result, DecodeResult::kCmyk);
+  EXPECT_EQ(picture.pixels, nullptr);
+}
+
+// Each damage is refused with libjpeg's own words, and the picture given is
+// left as it was.
+TEST(JpegDecoder, RefusesDamagedAndCutFilesWithTheDecodersReason) {
+  const std::string good = ReadBytes(Fixture("baseline420.jpg"));
+  const std::string progressive = ReadBytes(Fixture("progressive.jpg"));
+  JpegHeader header;
+  ASSERT_TRUE(ParseJpegHeader(Bytes(good), good.size(), header));
+  std::string badHuffman = good;
+  // The scan data starts after the header segments; overwrite some of it.
+  for (std::size_t i = good.size() - 200; i < good.size() - 150; ++i)
+    badHuffman[i] = '\xFF';
+  std::string noSignature = good;
+  noSignature[1] = '\0';
+  const struct {
+    const char *what;
+    std::string bytes;
+    const char *reason;
+  } cases[] = {
+      {"cut in the scan", good.substr(0, good.size() - 150),
+       "Premature end of JPEG file"},
+      {"cut before the scan", good.substr(0, 300), ""},
+      {"cut progressive", progressive.substr(0, progressive.size() * 2 / 3),
+       "Premature end of JPEG file"},
+      {"no end marker", good.substr(0, good.size() - 2),
+       "Premature end of JPEG file"},
+      {"damaged scan", badHuffman, ""},
+      {"not a JPEG", noSignature, "Not a JPEG file"},
+      {"empty", "", ""},
+  };
+  for (const auto &c : cases) {
+    DecodedPicture picture;
+    const DecodeStatus status =
+        JpegDecoder().Decode(Bytes(c.bytes), c.bytes.size(), picture);
+    EXPECT_EQ(status.result, DecodeResult::kCorrupt) << c.what;
+    EXPECT_FALSE(status.reason.empty()) << c.what;
+    EXPECT_NE(status.reason.find(c.reason), std::string::npos)
+        << c.what << ": " << status.reason;
+    EXPECT_EQ(picture.pixels, nullptr) << c.what;
+  }
+}
+
+// The frame header's height and width, big-endian after the precision byte.
+std::string WithFrameSize(std::string jpeg, int width, int height) {
+  for (std::size_t at = 2; at + 9 < jpeg.size();) {
+    const auto marker = static_cast<std::uint8_t>(jpeg[at + 1]);
+    const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 |
+                               static_cast<std::uint8_t>(jpeg[at + 3]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      jpeg[at + 5] = static_cast<char>(height >> 8);
+      jpeg[at + 6] = static_cast<char>(height & 0xFF);
+      jpeg[at + 7] = static_cast<char>(width >> 8);
+      jpeg[at + 8] = static_cast<char>(width & 0xFF);
+      return jpeg;
+    }
+    at += 2 + length;
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+TEST(JpegDecoder, RefusesSidesOverTheTgaLimit) {
+  const std::string good = ReadBytes(Fixture("baseline420.jpg"));
+  for (const auto &[width, height] :
+       {std::pair{32768, 16}, std::pair{16, 32768}, std::pair{65000, 65000}}) {
+    const std::string huge = WithFrameSize(good, width, height);
+    DecodedPicture picture;
+    EXPECT_EQ(JpegDecoder().Decode(Bytes(huge), huge.size(), picture).result,
+              DecodeResult::kSizeNotSupported)
+        << width << " x " << height;
+  }
+}
+
+// A few hundred bytes that declare 20000 x 20000 pixels: the decoder stops
+// where the data ends, long before it has written much of the 1.2 GB.
+TEST(JpegDecoder, SmallFileDeclaringAHugePictureCostsLittle) {
+  for (const char *name : {"baseline420.jpg", "progressive.jpg"}) {
+    const std::string bomb =
+        WithFrameSize(ReadBytes(Fixture(name)), 20000, 20000);
+    ASSERT_TRUE(ResetPeakResident());
+    const long long before = ProcStatusBytes("VmHWM");
+    DecodedPicture picture;
+    const DecodeStatus status =
+        JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
+    EXPECT_NE(status.result, DecodeResult::kOk) << name;
+    EXPECT_LT(ProcStatusBytes("VmHWM") - before, 200ll << 20) << name;
+  }
+}
+
+// The sanitizers reserve more address space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(JpegDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
+  const std::string bomb =
+      WithFrameSize(ReadBytes(Fixture("progressive.jpg")), 32767, 32767);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = ProcStatusBytes("VmSize") + (1ull << 30);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  DecodedPicture picture;
+  const DecodeStatus status =
+      JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(status.result, DecodeResult::kSizeNotSupported);
+}
+#endif
+
+TEST(JpegDecoder, OneDecoderServesManyPictures) {
+  JpegDecoder decoder;
+  for (const char *name : {"cmyk", "baseline444", "grey", "baseline444"}) {
+    const std::string bytes = ReadBytes(Fixture(std::string(name) + ".jpg"));
+    DecodedPicture picture;
+    const DecodeStatus status =
+        decoder.Decode(Bytes(bytes), bytes.size(), picture);
+    if (std::string(name) == "cmyk")
+      EXPECT_EQ(status.result, DecodeResult::kCmyk);
+    else
+      EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
+  }
+}
+
+} // namespace

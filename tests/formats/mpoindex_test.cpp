@@ -1,0 +1,208 @@
+#include "batch/mpoindex.h"
+
+#include "tests/formats/formatfixtures.h"
+
+#include <vector>
+
+namespace {
+
+struct Entry {
+  std::uint32_t attribute;
+  std::uint32_t size;
+  std::uint32_t offset;
+};
+
+// An MPF segment's payload and the fields a hostile file may get wrong.
+struct MpfSpec {
+  bool bigEndian = false;
+  std::uint32_t ifdOffset = 8;
+  std::uint16_t tagCount = 3;
+  std::uint16_t countType = 4; // LONG
+  std::uint32_t pictures = 2;
+  std::uint16_t entryType = 7; // UNDEFINED
+  std::uint32_t entryBytes = 32;
+  std::uint32_t entryOffset = 50; // just after the IFD
+  std::vector<Entry> entries;
+
+  void Put(std::string &out, std::uint64_t value, int bytes) const {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+      out += static_cast<char>((value >> shift) & 0xFF);
+    }
+  }
+
+  std::string Payload() const {
+    std::string mp = bigEndian ? "MM" : "II";
+    Put(mp, 0x2A, 2);
+    Put(mp, ifdOffset, 4);
+    Put(mp, tagCount, 2);
+    Put(mp, 0xB000, 2);
+    Put(mp, 7, 2);
+    Put(mp, 4, 4);
+    mp += "0100";
+    Put(mp, 0xB001, 2);
+    Put(mp, countType, 2);
+    Put(mp, 1, 4);
+    Put(mp, pictures, 4);
+    Put(mp, 0xB002, 2);
+    Put(mp, entryType, 2);
+    Put(mp, entryBytes, 4);
+    Put(mp, entryOffset, 4);
+    Put(mp, 0, 4); // no next IFD
+    for (const Entry &e : entries) {
+      Put(mp, e.attribute, 4);
+      Put(mp, e.size, 4);
+      Put(mp, e.offset, 4);
+      Put(mp, 0, 4);
+    }
+    return std::string("MPF\0", 4) + mp;
+  }
+};
+
+// A file of the form SOI, MPF payload, second picture: enough for the index,
+// which only looks at where the pictures start.
+class MpoFile {
+public:
+  static constexpr std::size_t kPayloadAt = 2;
+  static constexpr std::size_t kMpHeaderAt = kPayloadAt + 4;
+  static constexpr std::uint32_t kSecondSize = 40;
+
+  // `entries` are filled in with a well-formed pair when left empty.
+  explicit MpoFile(MpfSpec spec) {
+    const std::size_t payloadSize =
+        spec.Payload().size() + (spec.entries.empty() ? 32 : 0);
+    secondAt = kPayloadAt + payloadSize;
+    if (spec.entries.empty())
+      spec.entries = {{0x030000, static_cast<std::uint32_t>(secondAt), 0},
+                      {0x020002, kSecondSize,
+                       static_cast<std::uint32_t>(secondAt - kMpHeaderAt)}};
+    payload = spec.Payload();
+    bytes = std::string("\xFF\xD8", 2) + payload + "\xFF\xD8" +
+            std::string(kSecondSize - 2, 'j');
+  }
+
+  DecodeStatus Read(MpoPicture &left, MpoPicture &right) const {
+    const JpegSegment mpf{Bytes(bytes) + kPayloadAt, payload.size()};
+    return ReadMpoIndex(Bytes(bytes), bytes.size(), mpf, left, right);
+  }
+
+  std::size_t secondAt = 0;
+  std::string payload;
+  std::string bytes;
+};
+
+TEST(MpoIndex, FindsBothPicturesInEitherByteOrder) {
+  for (const bool bigEndian : {false, true}) {
+    MpfSpec spec;
+    spec.bigEndian = bigEndian;
+    const MpoFile file(spec);
+    MpoPicture left;
+    MpoPicture right;
+    ASSERT_TRUE(file.Read(left, right).Ok()) << bigEndian;
+    EXPECT_EQ(left.offset, 0u);
+    EXPECT_EQ(left.size, file.secondAt);
+    EXPECT_EQ(right.offset, file.secondAt);
+    EXPECT_EQ(right.size, MpoFile::kSecondSize);
+  }
+}
+
+TEST(MpoIndex, RefusesIndicesOfFewerThanTwoPicturesOrAThumbnail) {
+  MpfSpec one;
+  one.pictures = 1;
+  one.entryBytes = 16;
+  MpfSpec thumbnail;
+  thumbnail.entries = {{0x030000, 60, 0}, {0x010001, 40, 50}};
+  for (const MpfSpec &spec : {one, thumbnail}) {
+    MpoPicture left;
+    MpoPicture right;
+    EXPECT_EQ(MpoFile(spec).Read(left, right).result,
+              DecodeResult::kOnePicture);
+  }
+}
+
+// Every count, offset and size of the index checked against its segment and
+// the file, in both byte orders.
+TEST(MpoIndex, RefusesEveryMalformedField) {
+  const MpoFile good{MpfSpec()};
+  const auto second = static_cast<std::uint32_t>(good.secondAt);
+  const auto relative =
+      second - static_cast<std::uint32_t>(MpoFile::kMpHeaderAt);
+  const struct {
+    const char *what;
+    void (*change)(MpfSpec &, std::uint32_t, std::uint32_t);
+  } cases[] = {
+      {"IFD past the segment",
+       [](MpfSpec &s, auto, auto) { s.ifdOffset = 0xFFFFFFF0; }},
+      {"IFD at the segment's end",
+       [](MpfSpec &s, auto, auto) { s.ifdOffset = 90; }},
+      {"too many tags", [](MpfSpec &s, auto, auto) { s.tagCount = 0xFFFF; }},
+      {"count not a LONG", [](MpfSpec &s, auto, auto) { s.countType = 3; }},
+      {"entry list not UNDEFINED",
+       [](MpfSpec &s, auto, auto) { s.entryType = 4; }},
+      {"count larger than the list",
+       [](MpfSpec &s, auto, auto) { s.pictures = 3; }},
+      {"count that overflows 16 x n",
+       [](MpfSpec &s, auto, auto) { s.pictures = 0x10000001; }},
+      {"list past the segment",
+       [](MpfSpec &s, auto, auto) { s.entryOffset = 0xFFFFFFF8; }},
+      {"first picture not at 0",
+       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+         s.entries = {{0, at, 4}, {0, 40, rel}};
+       }},
+      {"second picture past the file",
+       [](MpfSpec &s, std::uint32_t at, std::uint32_t) {
+         s.entries = {{0, at, 0}, {0, 40, 0xFFFFFFF0}};
+       }},
+      {"second picture longer than the file",
+       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+         s.entries = {{0, at, 0}, {0, 41, rel}};
+       }},
+      {"second picture of size 0",
+       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+         s.entries = {{0, at, 0}, {0, 0, rel}};
+       }},
+      {"second picture not a JPEG",
+       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+         s.entries = {{0, at, 0}, {0, 39, rel + 1}};
+       }},
+      {"first picture longer than the file",
+       [](MpfSpec &s, std::uint32_t, std::uint32_t rel) {
+         s.entries = {{0, 0xFFFFFFFF, 0}, {0, 40, rel}};
+       }},
+  };
+  for (const bool bigEndian : {false, true}) {
+    for (const auto &c : cases) {
+      MpfSpec spec;
+      spec.bigEndian = bigEndian;
+      c.change(spec, second, relative);
+      const MpoFile file(spec);
+      ASSERT_EQ(file.payload.size(), good.payload.size()) << c.what;
+      MpoPicture left;
+      MpoPicture right;
+      const DecodeStatus status = file.Read(left, right);
+      EXPECT_EQ(status.result, DecodeResult::kCorrupt)
+          << c.what << (bigEndian ? " (MM)" : " (II)");
+      EXPECT_EQ(right.size, 0u) << c.what;
+    }
+  }
+
+  MpoPicture left;
+  MpoPicture right;
+  std::string payload = good.payload;
+  payload[4] = 'X';
+  const std::string file =
+      "\xFF\xD8" + payload + good.bytes.substr(good.secondAt);
+  EXPECT_EQ(ReadMpoIndex(Bytes(file), file.size(),
+                         {Bytes(file) + 2, payload.size()}, left, right)
+                .result,
+            DecodeResult::kCorrupt);
+  for (std::size_t cut = 0; cut < good.payload.size(); ++cut) {
+    EXPECT_NE(ReadMpoIndex(Bytes(good.bytes), good.bytes.size(),
+                           {Bytes(good.bytes) + 2, cut}, left, right)
+                  .result,
+              DecodeResult::kOk)
+        << "segment cut to " << cut;
+  }
+}
+
+} // namespace
