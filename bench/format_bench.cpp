@@ -10,10 +10,10 @@
 // Neither side syncs its output to the disk, so the disk's speed stays out
 // of the ratio.
 
-#include "batch/jpegencoder.h"
-#include "batch/picturereader.h"
-#include "batch/pngencoder.h"
-#include "batch/tgaencoder.h"
+#include "batch/formats/jpegencoder.h"
+#include "batch/formats/picturereader.h"
+#include "batch/formats/pngencoder.h"
+#include "batch/formats/tgaencoder.h"
 #include "platform/bytesink.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 // must be consistent: segments and pictures inside the file, an orientation
 // of 1 to 8, pictures of the size their headers declare.
 
-#include "batch/exiforientation.h"
-#include "batch/jpegdecoder.h"
-#include "batch/jpegheader.h"
-#include "batch/mpoindex.h"
-#include "batch/pictureformat.h"
-#include "batch/pngdecoder.h"
-#include "batch/stereodecoder.h"
+#include "batch/formats/exiforientation.h"
+#include "batch/formats/jpegdecoder.h"
+#include "batch/formats/jpegheader.h"
+#include "batch/formats/mpoindex.h"
+#include "batch/formats/pictureformat.h"
+#include "batch/formats/pngdecoder.h"
+#include "batch/formats/stereodecoder.h"
 
 #include <cstdint>
 

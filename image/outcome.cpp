@@ -16,6 +16,10 @@ constexpr OutcomeInfo kOutcomes[] = {
   {Outcome::kNotLoaded,         Operation::kBuild, 2,    "Left or Right not loaded!!!",    10,    nullptr},
   {Outcome::kCannotCreate,      Operation::kSave,  1,    "Fill not Made!!!",               8,     "the anaglyph file cannot be created"},
   {Outcome::kWriteFailed,       Operation::kSave,  2,    "Error in data!!!",               9,     "writing the anaglyph failed, or the shift leaves no overlap"},
+  {Outcome::kUnknownFormat,     Operation::kAny,   -1,   "not a TGA, JPEG, PNG or MPO picture", 11, "a file is not a picture of a known format"},
+  {Outcome::kCorrupt,           Operation::kAny,   -1,   "cannot be decoded",              12,    "a picture file is damaged or cut short"},
+  {Outcome::kOnePicture,        Operation::kAny,   -1,   "holds one picture, not a stereo pair", 13, "a stereo file holds one picture only"},
+  {Outcome::kCmyk,              Operation::kAny,   -1,   "a CMYK JPEG, only RGB and grey pictures can be read", 14, "a JPEG picture is in CMYK"},
 };
 // clang-format on
 

@@ -14,6 +14,11 @@ enum class Outcome : int {
   kNotLoaded,
   kCannotCreate,
   kWriteFailed,
+  // Only the batch tool, which reads other formats, meets these.
+  kUnknownFormat,
+  kCorrupt,
+  kOnePicture,
+  kCmyk,
 };
 
 // Which operation an outcome belongs to: its code is the small number that

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [-w WORKERS] [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 60; 0 runs until interrupted); TARGETs are tga,
-# settings, save and batchcli (default all, one after the other). WORKERS (default 1, at
+# settings, save, batchcli and formats (default all, one after the other). WORKERS (default 1, at
 # most 3 on a shared machine) fuzzing processes share each target's corpus.
 # Seeds: fuzz/seeds/TARGET/, the shared tga-suite, and fuzz/crashes/TARGET/.
 # New inputs go to the work corpus build-fuzz/corpus/TARGET/, which is kept
@@ -27,15 +27,15 @@ fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(tga settings save batchcli)
+((${#targets[@]} > 0)) || targets=(tga settings save batchcli formats)
 [[ "$seconds" =~ ^[0-9]+$ ]] || lumivex_fail "SECONDS must be a whole number: $seconds"
 [[ "$workers" =~ ^[1-9][0-9]*$ ]] || lumivex_fail "WORKERS must be positive: $workers"
 
 data_dir=$(readlink -f ../shared/data)
-declare -A seed_dirs=([tga]="$data_dir/tga-suite" [settings]="" [save]="" [batchcli]="")
-declare -A dicts=([tga]=fuzz/tga.dict [settings]="" [save]="" [batchcli]="")
+declare -A seed_dirs=([tga]="$data_dir/tga-suite" [settings]="" [save]="" [batchcli]="" [formats]="")
+declare -A dicts=([tga]=fuzz/tga.dict [settings]="" [save]="" [batchcli]="" [formats]=fuzz/formats.dict)
 # The batch tool prints a line for every run; libFuzzer keeps its own output.
-declare -A extra=([tga]="" [settings]="" [save]="" [batchcli]="-close_fd_mask=2")
+declare -A extra=([tga]="" [settings]="" [save]="" [batchcli]="-close_fd_mask=2" [formats]="")
 for target in "${targets[@]}"; do
   [[ -v "seed_dirs[$target]" ]] || lumivex_fail "no fuzz target named $target"
 done

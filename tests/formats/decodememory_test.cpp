@@ -1,4 +1,4 @@
-#include "batch/decodememory.h"
+#include "batch/formats/decodememory.h"
 
 #include "tests/formats/formatfixtures.h"
 #include "tests/gui/tgafixture.h"

@@ -1,8 +1,8 @@
-#include "batch/jpegdecoder.h"
-#include "batch/jpegencoder.h"
-#include "batch/pngdecoder.h"
-#include "batch/pngencoder.h"
-#include "batch/tgaencoder.h"
+#include "batch/formats/jpegdecoder.h"
+#include "batch/formats/jpegencoder.h"
+#include "batch/formats/pngdecoder.h"
+#include "batch/formats/pngencoder.h"
+#include "batch/formats/tgaencoder.h"
 #include "image/lrmemorydc.h"
 #include "image/tgacodec.h"
 #include "image/tgafilewriter.h"
@@ -17,7 +17,7 @@ namespace {
 // 6 x 5, a different colour in each corner and no two pixels alike.
 DecodedPicture Cornered() {
   DecodedPicture picture;
-  EXPECT_EQ(AllocatePicture(6, 5, picture), DecodeResult::kOk);
+  EXPECT_EQ(AllocatePicture(6, 5, picture), Outcome::kOk);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
       std::uint8_t *p = picture.Row(y) + 3 * x;
@@ -165,7 +165,7 @@ TEST(TgaEncoder, WritesTopFirstRowsFromEitherLayout) {
     ASSERT_TRUE(EncodeTga(view, sink).ok);
     ASSERT_EQ(sink.bytes.size(), 18u + 3 * 6 * 5);
     const TgaHeader header = ParseTgaHeader(Bytes(sink.bytes), 18);
-    EXPECT_EQ(CheckTgaHeader(header), kTgaOk);
+    EXPECT_EQ(CheckTgaHeader(header), Outcome::kOk);
     EXPECT_EQ(header.width, 6);
     EXPECT_EQ(header.height, 5);
     EXPECT_EQ(header.imageDescriptor, 0x20);
@@ -193,7 +193,8 @@ TEST(TgaEncoder, WritesTheWindowsBytesFromACanvas) {
   header.width = 6;
   header.height = 5;
   const std::string path = Fixture("window.tga");
-  ASSERT_EQ((TgaFileWriter{header, 0, 0}.Write(path.c_str(), canvas)), 0);
+  ASSERT_EQ((TgaFileWriter{header, 0, 0}.Write(path.c_str(), canvas)),
+            Outcome::kOk);
 
   const PictureView view{reinterpret_cast<const std::uint8_t *>(canvas.Row(0)),
                          6, 5, 4 * 6, 4};

@@ -1,7 +1,7 @@
 #ifndef TESTS_FORMATS_FORMATFIXTURES_H
 #define TESTS_FORMATS_FORMATFIXTURES_H
 
-#include "batch/decodedpicture.h"
+#include "batch/formats/decodedpicture.h"
 #include "tests/filebytes.h"
 
 #include <cstdlib>
@@ -59,7 +59,7 @@ inline DecodedPicture Expected(const std::string &name) {
   in.get();
   DecodedPicture picture;
   if (magic != "P6" || maxValue != 255 ||
-      AllocatePicture(width, height, picture) != DecodeResult::kOk) {
+      AllocatePicture(width, height, picture) != Outcome::kOk) {
     ADD_FAILURE() << "no expected pixels for " << name;
     return picture;
   }

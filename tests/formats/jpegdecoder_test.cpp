@@ -1,6 +1,6 @@
-#include "batch/jpegdecoder.h"
+#include "batch/formats/jpegdecoder.h"
 
-#include "batch/jpegheader.h"
+#include "batch/formats/jpegheader.h"
 #include "tests/formats/formatfixtures.h"
 #include "tests/procstatus.h"
 
@@ -48,7 +48,7 @@ TEST(JpegDecoder, KeepsTheStoredOrientationWhenAsked) {
 
 TEST(JpegDecoder, RefusesCmyk) {
   DecodedPicture picture;
-  EXPECT_EQ(DecodeFile("cmyk.jpg", picture).result, DecodeResult::kCmyk);
+  EXPECT_EQ(DecodeFile("cmyk.jpg", picture).result, Outcome::kCmyk);
   EXPECT_EQ(picture.pixels, nullptr);
 }
 
@@ -85,7 +85,7 @@ TEST(JpegDecoder, RefusesDamagedAndCutFilesWithTheDecodersReason) {
     DecodedPicture picture;
     const DecodeStatus status =
         JpegDecoder().Decode(Bytes(c.bytes), c.bytes.size(), picture);
-    EXPECT_EQ(status.result, DecodeResult::kCorrupt) << c.what;
+    EXPECT_EQ(status.result, Outcome::kCorrupt) << c.what;
     EXPECT_FALSE(status.reason.empty()) << c.what;
     EXPECT_NE(status.reason.find(c.reason), std::string::npos)
         << c.what << ": " << status.reason;
@@ -119,7 +119,7 @@ TEST(JpegDecoder, RefusesSidesOverTheTgaLimit) {
     const std::string huge = WithFrameSize(good, width, height);
     DecodedPicture picture;
     EXPECT_EQ(JpegDecoder().Decode(Bytes(huge), huge.size(), picture).result,
-              DecodeResult::kSizeNotSupported)
+              Outcome::kSizeNotSupported)
         << width << " x " << height;
   }
 }
@@ -135,7 +135,7 @@ TEST(JpegDecoder, SmallFileDeclaringAHugePictureCostsLittle) {
     DecodedPicture picture;
     const DecodeStatus status =
         JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
-    EXPECT_NE(status.result, DecodeResult::kOk) << name;
+    EXPECT_NE(status.result, Outcome::kOk) << name;
     EXPECT_LT(ProcStatusBytes("VmHWM") - before, 200ll << 20) << name;
   }
 }
@@ -154,7 +154,7 @@ TEST(JpegDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
   const DecodeStatus status =
       JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
   setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(status.result, DecodeResult::kSizeNotSupported);
+  EXPECT_EQ(status.result, Outcome::kSizeNotSupported);
 }
 #endif
 
@@ -166,7 +166,7 @@ TEST(JpegDecoder, OneDecoderServesManyPictures) {
     const DecodeStatus status =
         decoder.Decode(Bytes(bytes), bytes.size(), picture);
     if (std::string(name) == "cmyk")
-      EXPECT_EQ(status.result, DecodeResult::kCmyk);
+      EXPECT_EQ(status.result, Outcome::kCmyk);
     else
       EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
   }

@@ -1,4 +1,4 @@
-#include "batch/mpoindex.h"
+#include "batch/formats/mpoindex.h"
 
 #include "tests/formats/formatfixtures.h"
 
@@ -116,7 +116,7 @@ TEST(MpoIndex, RefusesIndicesOfFewerThanTwoPicturesOrAThumbnail) {
     MpoPicture left;
     MpoPicture right;
     EXPECT_EQ(MpoFile(spec).Read(left, right).result,
-              DecodeResult::kOnePicture);
+              Outcome::kOnePicture);
   }
 }
 
@@ -180,7 +180,7 @@ TEST(MpoIndex, RefusesEveryMalformedField) {
       MpoPicture left;
       MpoPicture right;
       const DecodeStatus status = file.Read(left, right);
-      EXPECT_EQ(status.result, DecodeResult::kCorrupt)
+      EXPECT_EQ(status.result, Outcome::kCorrupt)
           << c.what << (bigEndian ? " (MM)" : " (II)");
       EXPECT_EQ(right.size, 0u) << c.what;
     }
@@ -195,12 +195,12 @@ TEST(MpoIndex, RefusesEveryMalformedField) {
   EXPECT_EQ(ReadMpoIndex(Bytes(file), file.size(),
                          {Bytes(file) + 2, payload.size()}, left, right)
                 .result,
-            DecodeResult::kCorrupt);
+            Outcome::kCorrupt);
   for (std::size_t cut = 0; cut < good.payload.size(); ++cut) {
     EXPECT_NE(ReadMpoIndex(Bytes(good.bytes), good.bytes.size(),
                            {Bytes(good.bytes) + 2, cut}, left, right)
                   .result,
-              DecodeResult::kOk)
+              Outcome::kOk)
         << "segment cut to " << cut;
   }
 }

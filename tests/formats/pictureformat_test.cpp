@@ -1,4 +1,4 @@
-#include "batch/pictureformat.h"
+#include "batch/formats/pictureformat.h"
 
 #include "tests/formats/formatfixtures.h"
 

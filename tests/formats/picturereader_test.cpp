@@ -1,4 +1,4 @@
-#include "batch/picturereader.h"
+#include "batch/formats/picturereader.h"
 
 #include "tests/formats/formatfixtures.h"
 #include "tests/gui/tgafixture.h"
@@ -71,24 +71,24 @@ TEST(PictureReader, RefusesWhatItCannotReadWithAMessage) {
   const struct {
     const char *name;
     std::string content;
-    DecodeResult result;
+    Outcome result;
     const char *message;
   } cases[] = {
-      {"text.jpg", "hello, world", DecodeResult::kUnknownFormat,
+      {"text.jpg", "hello, world", Outcome::kUnknownFormat,
        "not a TGA, JPEG, PNG or MPO picture"},
-      {"empty.png", "", DecodeResult::kUnknownFormat,
+      {"empty.png", "", Outcome::kUnknownFormat,
        "not a TGA, JPEG, PNG or MPO picture"},
-      {"grey.tga", grey.Bytes(), DecodeResult::kTgaNotTrueColor,
+      {"grey.tga", grey.Bytes(), Outcome::kNotTrueColor,
        "TGA NOT RGB True Color!!!"},
-      {"sixteen.tga", sixteen.Bytes(), DecodeResult::kTgaNot24Bit,
+      {"sixteen.tga", sixteen.Bytes(), Outcome::kNot24Bit,
        "3TGA not 24 bit !!!"},
-      {"zero.tga", empty.Bytes(), DecodeResult::kSizeNotSupported,
+      {"zero.tga", empty.Bytes(), Outcome::kSizeNotSupported,
        "picture size not supported (each side 1 to 32767 pixels, within the "
        "free memory)"},
-      {"cmyk.jpg", ReadBytes(Fixture("cmyk.jpg")), DecodeResult::kCmyk,
+      {"cmyk.jpg", ReadBytes(Fixture("cmyk.jpg")), Outcome::kCmyk,
        "a CMYK JPEG, only RGB and grey pictures can be read"},
       {"cut.jpg", ReadBytes(Fixture("baseline420.jpg")).substr(0, 700),
-       DecodeResult::kCorrupt,
+       Outcome::kCorrupt,
        "cannot be decoded: Premature end of JPEG file"},
   };
   for (const auto &c : cases) {
@@ -102,7 +102,7 @@ TEST(PictureReader, RefusesWhatItCannotReadWithAMessage) {
   for (const std::string &path : {Fixture("missing.jpg"), folder, pipe}) {
     DecodedPicture picture;
     const DecodeStatus status = ReadPictureFile(path, picture);
-    EXPECT_EQ(status.result, DecodeResult::kCannotOpen) << path;
+    EXPECT_EQ(status.result, Outcome::kCannotOpen) << path;
     EXPECT_EQ(status.Message(), "cannot be opened");
   }
 }
@@ -127,12 +127,12 @@ TEST(PictureReader, ReadsBothEyesOfAStereoFile) {
   WriteBytes(plain, jps);
   for (const std::string &one : {plain, Fixture("rgb8.png")})
     EXPECT_EQ(ReadStereoFile(one, JpsOrder::kCrossEyed, left, right).result,
-              DecodeResult::kOnePicture)
+              Outcome::kOnePicture)
         << one;
   const std::string text = Fixture("text.mpo");
   WriteBytes(text, "MPF");
   EXPECT_EQ(ReadStereoFile(text, JpsOrder::kCrossEyed, left, right).result,
-            DecodeResult::kUnknownFormat);
+            Outcome::kUnknownFormat);
 }
 
 TEST(PictureReader, ReadsTwoEyeFilesAtOnceAndTellsWhichFailed) {
@@ -148,7 +148,7 @@ TEST(PictureReader, ReadsTwoEyeFilesAtOnceAndTellsWhichFailed) {
   status =
       ReadEyeFiles(Fixture("rgb16.png"), Fixture("missing.png"), left, right);
   EXPECT_TRUE(status.left.Ok());
-  EXPECT_EQ(status.right.result, DecodeResult::kCannotOpen);
+  EXPECT_EQ(status.right.result, Outcome::kCannotOpen);
   EXPECT_TRUE(SamePicture(left, Expected("rgb16")));
   // The picture of the file that failed is left as it was.
   EXPECT_TRUE(SamePicture(right, Expected("rgb8")));

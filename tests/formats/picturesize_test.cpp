@@ -1,4 +1,4 @@
-#include "batch/decodedpicture.h"
+#include "batch/formats/decodedpicture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/pngdecoder.h"
+#include "batch/formats/pngdecoder.h"
 
 #include "tests/formats/formatfixtures.h"
 #include "tests/procstatus.h"
@@ -71,7 +71,7 @@ TEST(PngDecoder, RefusesDamagedAndCutFilesWithTheDecodersReason) {
     DecodedPicture picture;
     const DecodeStatus status =
         DecodePng(Bytes(c.bytes), c.bytes.size(), picture);
-    EXPECT_EQ(status.result, DecodeResult::kCorrupt) << c.what;
+    EXPECT_EQ(status.result, Outcome::kCorrupt) << c.what;
     EXPECT_FALSE(status.reason.empty()) << c.what;
     EXPECT_EQ(picture.pixels, nullptr) << c.what;
   }
@@ -85,7 +85,7 @@ TEST(PngDecoder, RefusesSidesOutsideTheTgaLimit) {
     const std::string huge = WithSize(good, width, height);
     DecodedPicture picture;
     EXPECT_EQ(DecodePng(Bytes(huge), huge.size(), picture).result,
-              DecodeResult::kSizeNotSupported)
+              Outcome::kSizeNotSupported)
         << width << " x " << height;
   }
 }
@@ -98,7 +98,7 @@ TEST(PngDecoder, SmallFileDeclaringAHugePictureCostsLittle) {
     const long long before = ProcStatusBytes("VmHWM");
     DecodedPicture picture;
     EXPECT_EQ(DecodePng(Bytes(bomb), bomb.size(), picture).result,
-              DecodeResult::kCorrupt)
+              Outcome::kCorrupt)
         << name;
     EXPECT_LT(ProcStatusBytes("VmHWM") - before, 200ll << 20) << name;
   }
@@ -116,7 +116,7 @@ TEST(PngDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
   DecodedPicture picture;
   const DecodeStatus status = DecodePng(Bytes(bomb), bomb.size(), picture);
   setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(status.result, DecodeResult::kSizeNotSupported);
+  EXPECT_EQ(status.result, Outcome::kSizeNotSupported);
 }
 #endif
 

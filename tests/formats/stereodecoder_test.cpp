@@ -1,6 +1,6 @@
-#include "batch/stereodecoder.h"
+#include "batch/formats/stereodecoder.h"
 
-#include "batch/jpegheader.h"
+#include "batch/formats/jpegheader.h"
 #include "tests/formats/formatfixtures.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST(StereoDecoder, RefusesAnMpoOfOnePicture) {
   DecodedPicture left;
   DecodedPicture right;
   const DecodeStatus status = DecodeMpo(Bytes(mpo), mpo.size(), left, right);
-  EXPECT_EQ(status.result, DecodeResult::kOnePicture);
+  EXPECT_EQ(status.result, Outcome::kOnePicture);
   EXPECT_EQ(status.Message(), "holds one picture, not a stereo pair");
 }
 
@@ -42,12 +42,12 @@ TEST(StereoDecoder, RefusesAnMpoWithADamagedSecondPicture) {
   DecodedPicture right;
   // The index says the second picture runs past the end of the file.
   EXPECT_EQ(DecodeMpo(Bytes(cut), cut.size(), left, right).result,
-            DecodeResult::kCorrupt);
+            Outcome::kCorrupt);
   std::string damaged = mpo;
   for (std::size_t i = mpo.size() - 300; i < mpo.size() - 250; ++i)
     damaged[i] = '\xFF';
   EXPECT_EQ(DecodeMpo(Bytes(damaged), damaged.size(), left, right).result,
-            DecodeResult::kCorrupt);
+            Outcome::kCorrupt);
   EXPECT_EQ(left.pixels, nullptr);
   EXPECT_EQ(right.pixels, nullptr);
 }
@@ -79,7 +79,7 @@ TEST(StereoDecoder, RefusesAJpsTooNarrowToSplit) {
   EXPECT_EQ(
       DecodeJps(Bytes(jpeg), jpeg.size(), JpsOrder::kCrossEyed, left, right)
           .result,
-      DecodeResult::kSizeNotSupported);
+      Outcome::kSizeNotSupported);
 }
 
 } // namespace

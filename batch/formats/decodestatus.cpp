@@ -1,0 +1,15 @@
+#include "batch/formats/decodestatus.h"
+
+std::string DecodeStatus::Message() const {
+  switch (result) {
+  case Outcome::kCorrupt:
+    return std::string(InfoOf(result).notice) + ": " + reason;
+  case Outcome::kSizeNotSupported:
+    return "picture size not supported (each side 1 to 32767 pixels, within "
+           "the free memory)";
+  default:
+    break;
+  }
+  const char *notice = InfoOf(result).notice;
+  return notice ? notice : "cannot be opened";
+}

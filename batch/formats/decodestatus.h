@@ -1,0 +1,24 @@
+#ifndef BATCH_FORMATS_DECODESTATUS_H
+#define BATCH_FORMATS_DECODESTATUS_H
+
+#include "image/outcome.h"
+
+#include <string>
+
+// What reading a picture file came to, whatever its format: one of the
+// outcomes of a load, with the decoder's own words where it refused the data.
+struct DecodeStatus {
+  Outcome result = Outcome::kOk;
+  std::string reason;
+
+  bool Ok() const { return result == Outcome::kOk; }
+  // The text shown after the file's name.
+  std::string Message() const;
+};
+
+inline DecodeStatus Refused(Outcome result) { return {result, {}}; }
+inline DecodeStatus Corrupt(std::string reason) {
+  return {Outcome::kCorrupt, std::move(reason)};
+}
+
+#endif

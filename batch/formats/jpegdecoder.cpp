@@ -1,0 +1,73 @@
+#include "batch/formats/jpegdecoder.h"
+
+#include "batch/formats/exiforientation.h"
+#include "batch/formats/jpegheader.h"
+#include "batch/formats/orientation.h"
+
+#include <cstring>
+#include <turbojpeg.h>
+
+namespace {
+
+// TJFLAG_LIMITSCANS refuses a progressive file of more than 500 scans, which
+// could otherwise take minutes to decode from a few kilobytes.
+constexpr int kDecodeFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+
+// libjpeg's JERR_OUT_OF_MEMORY: the decoder's own memory ran out, which is
+// no fault of the file.
+bool OutOfMemory(const char *reason) {
+  return std::strncmp(reason, "Insufficient memory", 19) == 0;
+}
+
+DecodeStatus DecoderFailure(tjhandle handle) {
+  const char *reason = tjGetErrorStr2(handle);
+  if (OutOfMemory(reason))
+    return Refused(Outcome::kSizeNotSupported);
+  return Corrupt(reason);
+}
+
+} // namespace
+
+JpegDecoder::JpegDecoder() : handle(tjInitDecompress()) {}
+
+JpegDecoder::~JpegDecoder() {
+  if (handle)
+    tjDestroy(handle);
+}
+
+DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
+                                 DecodedPicture &picture, bool upright) {
+  // TurboJPEG fails to make a handle only when it has no memory.
+  if (!handle)
+    return Refused(Outcome::kSizeNotSupported);
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling,
+                          &colorspace) != 0)
+    return DecoderFailure(handle);
+  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+    return Refused(Outcome::kCmyk);
+
+  JpegHeader header;
+  ParseJpegHeader(data, size, header);
+  DecodedPicture decoded;
+  if (const Outcome refused =
+          AllocatePicture(width, height, decoded, JpegDecoderWorkBytes(header));
+      refused != Outcome::kOk)
+    return Refused(refused);
+  if (tjDecompress2(handle, data, size, decoded.pixels.get(), width,
+                    static_cast<int>(decoded.RowBytes()), height, TJPF_BGR,
+                    kDecodeFlags) != 0)
+    return DecoderFailure(handle);
+
+  if (upright) {
+    if (const Outcome refused =
+            ApplyOrientation(ReadExifOrientation(header.exif), decoded);
+        refused != Outcome::kOk)
+      return Refused(refused);
+  }
+  picture = std::move(decoded);
+  return {};
+}

@@ -1,0 +1,16 @@
+#ifndef BATCH_FORMATS_JPEGENCODER_H
+#define BATCH_FORMATS_JPEGENCODER_H
+
+#include "batch/formats/encodestatus.h"
+#include "batch/formats/pictureview.h"
+#include "platform/bytesink.h"
+
+constexpr int kDefaultJpegQuality = 92;
+
+// Writes `picture` to `sink` as a baseline JFIF JPEG with libjpeg-turbo at
+// `quality` (1 to 100), colour subsampled 4:2:0 as cameras and most tools
+// write photographs. No EXIF block: the pixels are already upright.
+EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink,
+                        int quality = kDefaultJpegQuality);
+
+#endif

@@ -1,0 +1,126 @@
+#include "batch/formats/picturereader.h"
+
+#include "batch/formats/bothatonce.h"
+#include "batch/formats/decodememory.h"
+#include "batch/formats/jpegdecoder.h"
+#include "batch/formats/picturefile.h"
+#include "batch/formats/pictureformat.h"
+#include "batch/formats/pngdecoder.h"
+#include "image/tgacodec.h"
+#include "image/tgapixeldecoder.h"
+#include "platform/pixelmemory.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+DecodeStatus DecodeTga(const std::uint8_t *data, std::size_t size,
+                       DecodedPicture &picture) {
+  const std::size_t headerBytes = std::min<std::size_t>(size, kTgaHeaderSize);
+  const TgaHeader header = ParseTgaHeader(data, headerBytes);
+  if (const Outcome refused = CheckTgaHeader(header); refused != Outcome::kOk)
+    return Refused(refused);
+  DecodedPicture decoded;
+  const std::uint64_t rowBytes = 4 * std::uint64_t(header.width);
+  if (const Outcome refused =
+          AllocatePicture(header.width, header.height, decoded, rowBytes);
+      refused != Outcome::kOk)
+    return Refused(refused);
+  TgaPixelDecoder decoder(data + headerBytes, size - headerBytes, header);
+  std::vector<vPixel> row(static_cast<std::size_t>(header.width));
+  for (int stored = 0; stored < header.height; ++stored) {
+    decoder.DecodeRow(row.data());
+    std::uint8_t *out = decoded.Row(TgaCanvasRow(header, stored));
+    for (const vPixel pixel : row) {
+      *out++ = static_cast<std::uint8_t>(vPixelBlue(pixel));
+      *out++ = static_cast<std::uint8_t>(vPixelGreen(pixel));
+      *out++ = static_cast<std::uint8_t>(vPixelRed(pixel));
+    }
+  }
+  picture = std::move(decoded);
+  return {};
+}
+
+bool NamedJps(const std::string &path) {
+  return path.size() >= 4 &&
+         strcasecmp(path.c_str() + path.size() - 4, ".jps") == 0;
+}
+
+DecodeStatus DecodeLoaded(const PictureFile &file, DecodedPicture &picture) {
+  switch (SniffPictureFormat(file.Data(), file.Size())) {
+  case PictureFormat::kTga:
+    return DecodeTga(file.Data(), file.Size(), picture);
+  case PictureFormat::kPng:
+    return DecodePng(file.Data(), file.Size(), picture);
+  case PictureFormat::kJpeg:
+  case PictureFormat::kMpo:
+  case PictureFormat::kJps:
+    // The first picture of an MPO file is the one its data starts with; the
+    // decoder stops at its end.
+    return JpegDecoder().Decode(file.Data(), file.Size(), picture);
+  case PictureFormat::kUnknown:
+    break;
+  }
+  return Refused(Outcome::kUnknownFormat);
+}
+
+} // namespace
+
+DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture) {
+  PictureFile file;
+  if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
+    return Refused(refused);
+  return DecodeLoaded(file, picture);
+}
+
+DecodeStatus ReadStereoFile(const std::string &path, JpsOrder order,
+                            DecodedPicture &left, DecodedPicture &right) {
+  PictureFile file;
+  if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
+    return Refused(refused);
+  switch (SniffPictureFormat(file.Data(), file.Size())) {
+  case PictureFormat::kMpo:
+    return DecodeMpo(file.Data(), file.Size(), left, right);
+  case PictureFormat::kJps:
+    return DecodeJps(file.Data(), file.Size(), order, left, right);
+  case PictureFormat::kJpeg:
+    if (NamedJps(path))
+      return DecodeJps(file.Data(), file.Size(), order, left, right);
+    return Refused(Outcome::kOnePicture);
+  case PictureFormat::kTga:
+  case PictureFormat::kPng:
+    return Refused(Outcome::kOnePicture);
+  case PictureFormat::kUnknown:
+    break;
+  }
+  return Refused(Outcome::kUnknownFormat);
+}
+
+EyeFileStatus ReadEyeFiles(const std::string &leftPath,
+                           const std::string &rightPath, DecodedPicture &left,
+                           DecodedPicture &right) {
+  PictureFile leftFile;
+  PictureFile rightFile;
+  EyeFileStatus status{Refused(leftFile.Load(leftPath.c_str())),
+                       Refused(rightFile.Load(rightPath.c_str()))};
+  // One after the other when both at once might not fit: then the second
+  // one's check sees what the first one took.
+  const bool atOnce =
+      status.left.Ok() && status.right.Ok() &&
+      DecodeMemoryNeeds(leftFile.Data(), leftFile.Size()) +
+              DecodeMemoryNeeds(rightFile.Data(), rightFile.Size()) <=
+          AvailablePixelMemory();
+  RunBoth(
+      atOnce,
+      [&] {
+        if (status.left.Ok())
+          status.left = DecodeLoaded(leftFile, left);
+      },
+      [&] {
+        if (status.right.Ok())
+          status.right = DecodeLoaded(rightFile, right);
+      });
+  return status;
+}

@@ -1,0 +1,19 @@
+#ifndef BATCH_FORMATS_PNGDECODER_H
+#define BATCH_FORMATS_PNGDECODER_H
+
+#include "batch/formats/decodedpicture.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Decodes the PNG in `data` into `picture` with libspng: every bit depth and
+// colour type, grey and palette expanded to RGB, 16-bit components rounded to
+// the nearest 8-bit value (v / 257), and transparency (an alpha channel or a
+// tRNS chunk) dropped against black: each component becomes c x a / max,
+// rounded. The header's size is checked against the free memory before any
+// pixel memory is taken; a damaged or cut file is refused with libspng's
+// reason.
+DecodeStatus DecodePng(const std::uint8_t *data, std::size_t size,
+                       DecodedPicture &picture);
+
+#endif
