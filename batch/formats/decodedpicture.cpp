@@ -15,17 +15,24 @@ bool PictureSizeFits(std::int64_t width, std::int64_t height,
          pixelBytes <= availableBytes - extraBytes;
 }
 
-Outcome AllocatePicture(std::int64_t width, std::int64_t height,
-                        DecodedPicture &picture, std::uint64_t extraBytes) {
+DecodeStatus AllocatePicture(std::int64_t width, std::int64_t height,
+                             DecodedPicture &picture,
+                             std::uint64_t extraBytes) {
+  if (!PictureSizeFits(width, height, 0, UINT64_MAX))
+    return Refused(Outcome::kSizeNotSupported);
+  const DecodeStatus shortage{Outcome::kSizeNotSupported,
+                              "not enough memory for a " +
+                                  std::to_string(width) + " x " +
+                                  std::to_string(height) + " picture now"};
   if (!PictureSizeFits(width, height, extraBytes, AvailablePixelMemory()))
-    return Outcome::kSizeNotSupported;
+    return shortage;
   try {
     picture.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(
         3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc &) {
-    return Outcome::kSizeNotSupported;
+    return shortage;
   }
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);
-  return Outcome::kOk;
+  return {};
 }

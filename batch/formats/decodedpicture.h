@@ -29,8 +29,10 @@ bool PictureSizeFits(std::int64_t width, std::int64_t height,
 // Gives `picture` an uninitialised store for width x height pixels once the
 // size has been checked against the memory free now, with room left for
 // `extraBytes` that the decoder needs besides. kSizeNotSupported, and
-// `picture` unchanged, when it does not fit.
-Outcome AllocatePicture(std::int64_t width, std::int64_t height,
-                        DecodedPicture &picture, std::uint64_t extraBytes = 0);
+// `picture` unchanged, when it does not fit; when only the memory is short
+// the reason says so, with the size.
+DecodeStatus AllocatePicture(std::int64_t width, std::int64_t height,
+                             DecodedPicture &picture,
+                             std::uint64_t extraBytes = 0);
 
 #endif

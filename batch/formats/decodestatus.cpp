@@ -5,6 +5,8 @@ std::string DecodeStatus::Message() const {
   case Outcome::kCorrupt:
     return std::string(InfoOf(result).notice) + ": " + reason;
   case Outcome::kSizeNotSupported:
+    if (!reason.empty())
+      return reason;
     return "picture size not supported (each side 1 to 32767 pixels, within "
            "the free memory)";
   default:

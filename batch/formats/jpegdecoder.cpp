@@ -53,10 +53,10 @@ DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
   JpegHeader header;
   ParseJpegHeader(data, size, header);
   DecodedPicture decoded;
-  if (const Outcome refused =
+  if (DecodeStatus refused =
           AllocatePicture(width, height, decoded, JpegDecoderWorkBytes(header));
-      refused != Outcome::kOk)
-    return Refused(refused);
+      !refused.Ok())
+    return refused;
   if (tjDecompress2(handle, data, size, decoded.pixels.get(), width,
                     static_cast<int>(decoded.RowBytes()), height, TJPF_BGR,
                     kDecodeFlags) != 0)

@@ -44,9 +44,9 @@ Outcome ApplyOrientation(int orientation, DecodedPicture &picture) {
   const int outWidth = swapsSides ? picture.height : picture.width;
   const int outHeight = swapsSides ? picture.width : picture.height;
   DecodedPicture turned;
-  if (const Outcome refused = AllocatePicture(outWidth, outHeight, turned);
-      refused != Outcome::kOk)
-    return refused;
+  if (const DecodeStatus refused = AllocatePicture(outWidth, outHeight, turned);
+      !refused.Ok())
+    return refused.result;
 
   const Walk walk = WalkFor(orientation, picture.width, picture.height);
   const std::uint8_t *source = picture.pixels.get();

@@ -24,10 +24,10 @@ DecodeStatus DecodeTga(const std::uint8_t *data, std::size_t size,
     return Refused(refused);
   DecodedPicture decoded;
   const std::uint64_t rowBytes = 4 * std::uint64_t(header.width);
-  if (const Outcome refused =
+  if (DecodeStatus refused =
           AllocatePicture(header.width, header.height, decoded, rowBytes);
-      refused != Outcome::kOk)
-    return Refused(refused);
+      !refused.Ok())
+    return refused;
   TgaPixelDecoder decoder(data + headerBytes, size - headerBytes, header);
   std::vector<vPixel> row(static_cast<std::size_t>(header.width));
   for (int stored = 0; stored < header.height; ++stored) {
@@ -48,7 +48,10 @@ bool NamedJps(const std::string &path) {
          strcasecmp(path.c_str() + path.size() - 4, ".jps") == 0;
 }
 
-DecodeStatus DecodeLoaded(const PictureFile &file, DecodedPicture &picture) {
+} // namespace
+
+DecodeStatus DecodePictureFile(const PictureFile &file,
+                               DecodedPicture &picture) {
   switch (SniffPictureFormat(file.Data(), file.Size())) {
   case PictureFormat::kTga:
     return DecodeTga(file.Data(), file.Size(), picture);
@@ -66,20 +69,16 @@ DecodeStatus DecodeLoaded(const PictureFile &file, DecodedPicture &picture) {
   return Refused(Outcome::kUnknownFormat);
 }
 
-} // namespace
-
 DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture) {
   PictureFile file;
   if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
     return Refused(refused);
-  return DecodeLoaded(file, picture);
+  return DecodePictureFile(file, picture);
 }
 
-DecodeStatus ReadStereoFile(const std::string &path, JpsOrder order,
-                            DecodedPicture &left, DecodedPicture &right) {
-  PictureFile file;
-  if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
-    return Refused(refused);
+DecodeStatus DecodeStereoFile(const std::string &path, const PictureFile &file,
+                              JpsOrder order, DecodedPicture &left,
+                              DecodedPicture &right) {
   switch (SniffPictureFormat(file.Data(), file.Size())) {
   case PictureFormat::kMpo:
     return DecodeMpo(file.Data(), file.Size(), left, right);
@@ -96,6 +95,14 @@ DecodeStatus ReadStereoFile(const std::string &path, JpsOrder order,
     break;
   }
   return Refused(Outcome::kUnknownFormat);
+}
+
+DecodeStatus ReadStereoFile(const std::string &path, JpsOrder order,
+                            DecodedPicture &left, DecodedPicture &right) {
+  PictureFile file;
+  if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
+    return Refused(refused);
+  return DecodeStereoFile(path, file, order, left, right);
 }
 
 EyeFileStatus ReadEyeFiles(const std::string &leftPath,
@@ -116,11 +123,11 @@ EyeFileStatus ReadEyeFiles(const std::string &leftPath,
       atOnce,
       [&] {
         if (status.left.Ok())
-          status.left = DecodeLoaded(leftFile, left);
+          status.left = DecodePictureFile(leftFile, left);
       },
       [&] {
         if (status.right.Ok())
-          status.right = DecodeLoaded(rightFile, right);
+          status.right = DecodePictureFile(rightFile, right);
       });
   return status;
 }

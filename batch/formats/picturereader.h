@@ -6,11 +6,24 @@
 
 #include <string>
 
+class PictureFile;
+
+// Decodes a file already read into memory that holds one eye's picture, as
+// ReadPictureFile does.
+DecodeStatus DecodePictureFile(const PictureFile &file,
+                               DecodedPicture &picture);
+
 // Reads a file that holds one eye's picture, in whichever format its first
 // bytes say: TGA (the project's TGA decoding, with its own refusals), JPEG
 // (turned upright), PNG, or the first picture of an MPO file. A JPS file is
 // read as the one JPEG picture it is.
 DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture);
+
+// Decodes both eyes of a stereo file already read into memory, as
+// ReadStereoFile does; `path` is its name, which may say it is a JPS.
+DecodeStatus DecodeStereoFile(const std::string &path, const PictureFile &file,
+                              JpsOrder order, DecodedPicture &left,
+                              DecodedPicture &right);
 
 // Reads both eyes from one stereo file: an MPO file, or a JPS file (told by
 // its "_JPSJPS_" segment or by a name ending in .jps). Any other picture

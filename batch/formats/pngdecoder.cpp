@@ -193,10 +193,10 @@ DecodeStatus DecodePng(const std::uint8_t *data, std::size_t size,
   if (interlaced && layout != Layout::kRgb8)
     workBytes *= ihdr.height;
   DecodedPicture decoded;
-  if (const Outcome refused =
+  if (DecodeStatus refused =
           AllocatePicture(ihdr.width, ihdr.height, decoded, workBytes);
-      refused != Outcome::kOk)
-    return Refused(refused);
+      !refused.Ok())
+    return refused;
   try {
     const DecodeStatus status = interlaced
                                     ? DecodeWhole(ctx.get(), layout, decoded)

@@ -65,9 +65,9 @@ DecodeStatus DecodeJps(const std::uint8_t *data, std::size_t size,
   // the front of the decoded store, row by row, which never overtakes the
   // row being read.
   DecodedPicture rightHalf;
-  if (const Outcome refused = AllocatePicture(half, both.height, rightHalf);
-      refused != Outcome::kOk)
-    return Refused(refused);
+  if (DecodeStatus refused = AllocatePicture(half, both.height, rightHalf);
+      !refused.Ok())
+    return refused;
   const std::size_t halfBytes = rightHalf.RowBytes();
   for (int y = 0; y < both.height; ++y) {
     const std::uint8_t *row = both.Row(y);

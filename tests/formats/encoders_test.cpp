@@ -17,7 +17,7 @@ namespace {
 // 6 x 5, a different colour in each corner and no two pixels alike.
 DecodedPicture Cornered() {
   DecodedPicture picture;
-  EXPECT_EQ(AllocatePicture(6, 5, picture), Outcome::kOk);
+  EXPECT_TRUE(AllocatePicture(6, 5, picture).Ok());
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
       std::uint8_t *p = picture.Row(y) + 3 * x;

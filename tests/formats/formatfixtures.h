@@ -59,7 +59,7 @@ inline DecodedPicture Expected(const std::string &name) {
   in.get();
   DecodedPicture picture;
   if (magic != "P6" || maxValue != 255 ||
-      AllocatePicture(width, height, picture) != Outcome::kOk) {
+      !AllocatePicture(width, height, picture).Ok()) {
     ADD_FAILURE() << "no expected pixels for " << name;
     return picture;
   }

@@ -1,0 +1,107 @@
+#include "batch/picturesaver.h"
+
+#include "batch/anaglyphtga.h"
+#include "batch/eyerows.h"
+#include "batch/formats/decodedpicture.h"
+#include "batch/formats/jpegencoder.h"
+#include "batch/formats/pngencoder.h"
+#include "batch/formats/tgaencoder.h"
+#include "batch/orderedbands.h"
+#include "image/tgacodec.h"
+#include "platform/atomicfile.h"
+#include "platform/filebytesink.h"
+
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+SaveResult Failed(const EncodeStatus &status) {
+  if (status.ok)
+    return {};
+  return {Outcome::kWriteFailed, status.sinkFailed ? "" : status.reason};
+}
+
+SaveResult Encode(const DecodedPicture &picture, const SaveSettings &settings,
+                  ByteSink &sink) {
+  switch (settings.format) {
+  case OutputFormat::kPng:
+    return Failed(EncodePng(ViewOf(picture), sink));
+  case OutputFormat::kJpeg:
+    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality));
+  case OutputFormat::kTga:
+    break;
+  }
+  return Failed(EncodeTga(ViewOf(picture), sink));
+}
+
+SaveResult ShortOfMemory(const DecodeStatus &status) {
+  return {status.result, status.Message()};
+}
+
+} // namespace
+
+SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
+                         const TgaHeader &last, const SaveSettings &settings,
+                         ByteSink &sink) {
+  if (!pipeline.Overlaps())
+    return {Outcome::kWriteFailed, "the shift leaves no overlap to save"};
+  if (settings.format == OutputFormat::kTga)
+    return WriteAnaglyphTga(pipeline, last, sink)
+               ? SaveResult{}
+               : SaveResult{Outcome::kWriteFailed, {}};
+  // The compressed formats are encoded from the whole anaglyph at once.
+  DecodedPicture anaglyph;
+  if (const DecodeStatus refused =
+          AllocatePicture(pipeline.Columns(), pipeline.Rows(), anaglyph);
+      !refused.Ok())
+    return ShortOfMemory(refused);
+  const OrderedBands bands{pipeline.Rows(), anaglyph.RowBytes()};
+  bands.Run(
+      [&](int first, int count, std::uint8_t *) {
+        AnaglyphPipeline::Scratch scratch(pipeline);
+        for (int i = first; i < first + count; ++i)
+          pipeline.Row(i, scratch, anaglyph.Row(i));
+      },
+      [](const std::uint8_t *, std::size_t) { return true; });
+  return Encode(anaglyph, settings, sink);
+}
+
+SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
+                    ByteSink &sink) {
+  DecodedPicture picture;
+  if (const DecodeStatus refused =
+          AllocatePicture(eye.Width(), eye.Height(), picture);
+      !refused.Ok())
+    return ShortOfMemory(refused);
+  std::vector<std::uint8_t> scratch(picture.RowBytes());
+  for (int y = 0; y < eye.Height(); ++y)
+    std::memcpy(picture.Row(y), eye.Row(y, scratch.data()), picture.RowBytes());
+  return Encode(picture, settings, sink);
+}
+
+std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
+                                const SaveSettings &settings) {
+  if (settings.format != OutputFormat::kTga || !pipeline.Overlaps())
+    return AtomicFileWriter::kUnknownSize;
+  return kTgaHeaderSize + 3 * static_cast<std::uint64_t>(pipeline.Columns()) *
+                              static_cast<std::uint64_t>(pipeline.Rows());
+}
+
+SaveResult SaveFile(const std::string &path, std::uint64_t size,
+                    const std::function<SaveResult(ByteSink &)> &write) {
+  if (path == "-") {
+    FileByteSink standardOutput(STDOUT_FILENO);
+    return write(standardOutput);
+  }
+  AtomicFileWriter file;
+  if (!file.Open(path.c_str(), size))
+    return {file.OutOfSpace() ? Outcome::kWriteFailed : Outcome::kCannotCreate,
+            {}};
+  if (SaveResult written = write(file); written.outcome != Outcome::kOk)
+    return written;
+  if (!file.Commit())
+    return {Outcome::kWriteFailed, {}};
+  return {};
+}

@@ -1,0 +1,50 @@
+#ifndef BATCH_PICTURESAVER_H
+#define BATCH_PICTURESAVER_H
+
+#include "batch/anaglyphpipeline.h"
+#include "batch/outputformat.h"
+#include "image/outcome.h"
+#include "image/tgaheader.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ByteSink;
+class EyeRows;
+
+// How the pictures a run writes are encoded.
+struct SaveSettings {
+  OutputFormat format = OutputFormat::kTga;
+  // JPEG quality, 1 to 100.
+  int quality = 92;
+};
+
+// What writing a picture came to: kOk, or the failure with what the batch
+// tool can say of it beyond the window's notice.
+struct SaveResult {
+  Outcome outcome = Outcome::kOk;
+  std::string detail;
+};
+
+// Writes the anaglyph: as a TGA file, it is the file "Save 3d " writes, with
+// the header of `last`, the picture loaded last.
+SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
+                         const TgaHeader &last, const SaveSettings &settings,
+                         ByteSink &sink);
+// Writes the whole of one eye; as a TGA file, top row first.
+SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
+                    ByteSink &sink);
+
+// Saves the bytes `write` gives at `path`, "-" being the standard output, so
+// that the file holds all of them or is left as it was. `size` is the
+// file's size where it is known beforehand.
+SaveResult SaveFile(const std::string &path, std::uint64_t size,
+                    const std::function<SaveResult(ByteSink &)> &write);
+
+// The size of the anaglyph file in the format, where it is known before it
+// is made (TGA only).
+std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
+                                const SaveSettings &settings);
+
+#endif
