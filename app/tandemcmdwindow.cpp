@@ -27,9 +27,9 @@ vIcon stereoIcon(stereoIconData, kEyeIconSize, kEyeIconSize, 8, Transparent);
 namespace {
 
 constexpr const char *kAboutText =
-    "Lumivex\n\n"
-    "Makes a red/cyan anaglyph from a stereo pair of 24-bit TGA pictures:\n"
-    "load both eyes, align them, build the 3D picture and save it.";
+    "Lumivex " LUMIVEX_VERSION "\n\n"
+    "Makes a red/cyan anaglyph from a stereo pair of 24-bit TGA pictures.\n\n"
+    "MIT licence";
 
 // clang-format off
 vMenu fileMenu[] = {
