@@ -5,6 +5,7 @@
 #include "app/noticetexts.h"
 #include "platform/platform.h"
 #include "v/commandobject.h"
+#include "v/vappicon.h"
 #include "v/vcommandpane.h"
 #include "v/vfileselect.h"
 #include "v/vicon.h"
@@ -23,8 +24,10 @@ vIcon leftEyeIcon(leftEyeIconData, kEyeIconSize, kEyeIconSize, 8, Transparent);
 vIcon rightEyeIcon(rightEyeIconData, kEyeIconSize, kEyeIconSize, 8,
                    Transparent);
 vIcon stereoIcon(stereoIconData, kEyeIconSize, kEyeIconSize, 8, Transparent);
-
 namespace {
+
+// The frame, the windows and the dialogs show the stereo eye.
+const vAppIcon appIcon(stereoIcon);
 
 constexpr const char *kAboutText =
     "Lumivex " LUMIVEX_VERSION "\n\n"
