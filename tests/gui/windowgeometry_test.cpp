@@ -1,3 +1,4 @@
+#include "modaldriver.h"
 #include "windowfixture.h"
 
 #include "v/vframe.h"
@@ -8,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -128,6 +130,38 @@ TEST_F(WindowGeometryTest, CascadeAndTileKeepTheOpeningSize) {
         << item;
     EXPECT_EQ(GhostPixels(), 0) << item;
   }
+}
+
+} // namespace
+
+namespace {
+
+// The frame may still be growing to its maximised size when a notice comes
+// up; the notice follows it.
+TEST_F(WindowTest, NoticeStaysCentredOverTheFrame) {
+  vModalAnswers::Disable();
+  vFrame *frame = tandemApp.Frame();
+  frame->showNormal();
+  frame->setGeometry(40, 30, 500, 400);
+  ModalDriver driver;
+  QPoint shownAt, frameAt;
+  driver.Then(
+      "the About notice, then the frame grows",
+      [](QWidget *m) { return qobject_cast<QMessageBox *>(m); },
+      [frame](QWidget *) { frame->setGeometry(200, 150, 900, 600); });
+  driver.Then(
+      "the About notice after the frame grew",
+      [](QWidget *m) { return qobject_cast<QMessageBox *>(m); },
+      [&](QWidget *m) {
+        shownAt = m->frameGeometry().center();
+        frameAt = frame->frameGeometry().center();
+        QTest::keyClick(m, Qt::Key_Return);
+      });
+  window->WindowCommand(idAbout, 0, C_Menu);
+  vModalAnswers::Enable();
+  EXPECT_LE((shownAt - frameAt).manhattanLength(), 2)
+      << shownAt.x() << "," << shownAt.y() << " over " << frameAt.x() << ","
+      << frameAt.y();
 }
 
 } // namespace
