@@ -1,5 +1,6 @@
 #include "v/vdialog.h"
 
+#include "v/vaccessiblepanel.h"
 #include "v/vapp.h"
 #include "v/vdialogcontrol.h"
 #include "v/vdialoglayout.h"
@@ -58,6 +59,7 @@ void vDialog::ShowDialog(const char *) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setModal(false);
   window->setWindowTitle(vTableText(title.c_str()));
+  vAccessiblePanel::Expose(window, QAccessible::Dialog);
   // Escape hides a dialog without closing it; it goes all the same, since
   // the next showing makes a new window.
   QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
