@@ -31,7 +31,12 @@ bool vKeepCentred::eventFilter(QObject *watched, QEvent *event) {
 void vKeepCentred::Centre() {
   if (!modal || !under || !modal->isVisible())
     return;
-  QRect place = modal->frameGeometry();
-  place.moveCenter(under->frameGeometry().center());
+  // Until the window manager has framed the modal window, a move places its
+  // inside; it will get a frame like the one of the window under it, so
+  // centring the insides centres the frames.
+  const bool framed = modal->frameGeometry() != modal->geometry();
+  QRect place = framed ? modal->frameGeometry() : modal->geometry();
+  place.moveCenter(framed ? under->frameGeometry().center()
+                          : under->geometry().center());
   modal->move(place.topLeft());
 }
