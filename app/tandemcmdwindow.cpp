@@ -4,6 +4,7 @@
 #include "app/eyeicons.h"
 #include "platform/platform.h"
 #include "v/commandobject.h"
+#include "v/vappicon.h"
 #include "v/vcommandpane.h"
 #include "v/vfileselect.h"
 #include "v/vicon.h"
@@ -21,13 +22,15 @@ vIcon leftEyeIcon(leftEyeIconData, kEyeIconSize, kEyeIconSize, 8, Transparent);
 vIcon rightEyeIcon(rightEyeIconData, kEyeIconSize, kEyeIconSize, 8,
                    Transparent);
 vIcon stereoIcon(stereoIconData, kEyeIconSize, kEyeIconSize, 8, Transparent);
-
 namespace {
 
+// The frame, the windows and the dialogs show the stereo eye.
+const vAppIcon appIcon(stereoIcon);
+
 constexpr const char *kAboutText =
-    "Lumivex\n\n"
-    "Makes a red/cyan anaglyph from a stereo pair of 24-bit TGA pictures:\n"
-    "load both eyes, align them, build the 3D picture and save it.";
+    "Lumivex " LUMIVEX_VERSION "\n\n"
+    "Makes a red/cyan anaglyph from a stereo pair of 24-bit TGA pictures.\n\n"
+    "MIT licence";
 
 // clang-format off
 vMenu fileMenu[] = {

@@ -23,6 +23,10 @@ LUMIVEX_PACKAGES=(
   python3-pil
   inotify-tools
   desktop-file-utils
+  dbus
+  at-spi2-core
+  gir1.2-atspi-2.0
+  python3-gi
   clang
   libclang-rt-14-dev
   libturbojpeg0-dev

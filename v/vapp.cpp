@@ -1,10 +1,13 @@
 #include "v/vapp.h"
 
+#include "v/vappicon.h"
 #include "v/vappwininfo.h"
 #include "v/vframe.h"
+#include "v/vicon.h"
 #include "v/vwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <algorithm>
 
 vApp *theApp = nullptr;
@@ -67,6 +70,9 @@ void vApp::RequestQuit() {
 }
 
 void vApp::CreateFrame() {
+  // Every window without an icon of its own shows the program's.
+  if (const vIcon *icon = vAppIcon::Icon())
+    QApplication::setWindowIcon(icon->ToWindowIcon());
   frame = std::make_unique<vFrame>(appName.c_str());
   if (frameWidth > 0 && frameHeight > 0)
     frame->resize(frameWidth, frameHeight);

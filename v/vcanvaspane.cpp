@@ -2,13 +2,17 @@
 
 #include "v/vmemorydc.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // The drawing area: keeps what the pane shows and hands the widget's events
 // to the pane.
@@ -44,6 +48,10 @@ protected:
     pane->MouseMove(event->position().toPoint().x(),
                     event->position().toPoint().y(), Button(event));
   }
+  void wheelEvent(QWheelEvent *event) override {
+    pane->AreaWheel(event);
+    event->accept();
+  }
 
 private:
   static int Button(const QMouseEvent *event) {
@@ -62,14 +70,33 @@ private:
   vCanvasPane *pane;
 };
 
+// A scroll bar whose wheel steps go through the pane's scroll model, like
+// its arrows, instead of moving the thumb on their own.
+class vCanvasScrollBar : public QScrollBar {
+public:
+  vCanvasScrollBar(Qt::Orientation orientation, vCanvasPane *pane)
+      : QScrollBar(orientation), pane(pane) {}
+
+protected:
+  void wheelEvent(QWheelEvent *event) override {
+    const QPoint turn = event->angleDelta();
+    pane->Wheel(orientation() == Qt::Horizontal,
+                turn.y() != 0 ? turn.y() : turn.x());
+    event->accept();
+  }
+
+private:
+  vCanvasPane *pane;
+};
+
 vCanvasPane::vCanvasPane() : vPane(Canvas) {
   auto *box = new QWidget;
   auto *grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   area = new vCanvasArea(this);
-  hBar = new QScrollBar(Qt::Horizontal);
-  vBar = new QScrollBar(Qt::Vertical);
+  hBar = new vCanvasScrollBar(Qt::Horizontal, this);
+  vBar = new vCanvasScrollBar(Qt::Vertical, this);
   grid->addWidget(area, 0, 0);
   grid->addWidget(vBar, 0, 1);
   grid->addWidget(hBar, 1, 0);
@@ -91,37 +118,24 @@ QWidget *vCanvasPane::DrawingArea() const { return area; }
 void vCanvasPane::ConnectBar(QScrollBar *bar, Bar &state, bool horizontal) {
   QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
                    [this, bar, &state, horizontal](int action) {
-                     auto page = [&](int top) {
-                       state.top = top;
-                       if (horizontal)
-                         HPage(state.shown, top);
-                       else
-                         VPage(state.shown, top);
-                     };
-                     auto arrow = [&](int step) {
-                       if (horizontal)
-                         HScroll(step);
-                       else
-                         VScroll(step);
-                     };
                      switch (action) {
                      case QAbstractSlider::SliderSingleStepAdd:
-                       arrow(1);
+                       ReportArrow(horizontal, 1);
                        break;
                      case QAbstractSlider::SliderSingleStepSub:
-                       arrow(-1);
+                       ReportArrow(horizontal, -1);
                        break;
                      case QAbstractSlider::SliderPageStepAdd:
-                       page(std::min(state.top + 10, 100));
+                       ReportPage(horizontal, std::min(state.top + 10, 100));
                        break;
                      case QAbstractSlider::SliderPageStepSub:
-                       page(std::max(state.top - 10, 0));
+                       ReportPage(horizontal, std::max(state.top - 10, 0));
                        break;
                      case QAbstractSlider::SliderToMinimum:
-                       page(0);
+                       ReportPage(horizontal, 0);
                        break;
                      case QAbstractSlider::SliderToMaximum:
-                       page(100);
+                       ReportPage(horizontal, 100);
                        break;
                      default:
                        // Dragging reports nothing until the thumb is released.
@@ -134,13 +148,65 @@ void vCanvasPane::ConnectBar(QScrollBar *bar, Bar &state, bool horizontal) {
                    });
   QObject::connect(bar, &QAbstractSlider::sliderReleased, bar,
                    [this, bar, &state, horizontal] {
-                     state.top = bar->sliderPosition();
-                     if (horizontal)
-                       HPage(state.shown, state.top);
-                     else
-                       VPage(state.shown, state.top);
+                     ReportPage(horizontal, bar->sliderPosition());
                      ApplyBar(bar, state);
                    });
+  // Any other move of the thumb, such as the bar's "Scroll here", counts as
+  // the thumb let go at its new place, so that the picture follows it.
+  QObject::connect(bar, &QAbstractSlider::valueChanged, bar,
+                   [this, bar, &state, horizontal](int value) {
+                     if (bar->isSliderDown() ||
+                         value == std::min(state.top, bar->maximum()))
+                       return;
+                     ReportPage(horizontal, value);
+                     ApplyBar(bar, state);
+                   });
+}
+
+void vCanvasPane::ReportPage(bool horizontal, int top) {
+  Bar &state = horizontal ? hState : vState;
+  state.top = top;
+  if (horizontal)
+    HPage(state.shown, top);
+  else
+    VPage(state.shown, top);
+}
+
+void vCanvasPane::ReportArrow(bool horizontal, int step) {
+  if (horizontal)
+    HScroll(step);
+  else
+    VScroll(step);
+}
+
+void vCanvasPane::Wheel(bool horizontal, int delta) {
+  Bar &state = horizontal ? hState : vState;
+  if (!state.visible) {
+    state.wheelTurn = 0;
+    return;
+  }
+  // One notch of the wheel is a turn of 120 and, as everywhere on the
+  // desktop, as many arrow steps as the wheel setting's lines. Finer turns
+  // add up until they make a whole step.
+  const int linesPerNotch = std::max(QApplication::wheelScrollLines(), 1);
+  state.wheelTurn += delta * linesPerNotch;
+  const int steps = state.wheelTurn / kWheelNotch;
+  state.wheelTurn -= steps * kWheelNotch;
+  // Turning the wheel away from the user moves up or left.
+  for (int i = 0; i < std::abs(steps); ++i)
+    ReportArrow(horizontal, steps > 0 ? -1 : 1);
+}
+
+void vCanvasPane::AreaWheel(const QWheelEvent *event) {
+  const QPoint turn = event->angleDelta();
+  if ((event->modifiers() & Qt::ShiftModifier) && turn.x() == 0) {
+    Wheel(true, turn.y());
+    return;
+  }
+  if (turn.x() != 0)
+    Wheel(true, turn.x());
+  if (turn.y() != 0)
+    Wheel(false, turn.y());
 }
 
 void vCanvasPane::ApplyBar(QScrollBar *bar, const Bar &state) {
@@ -211,7 +277,11 @@ void vCanvasPane::SetBackground(const vColor &color) { background = color; }
 
 void vCanvasPane::Clear() {
   screen.fill(QColor(background.r(), background.g(), background.b()));
-  if (!painting)
+  if (painting)
+    return;
+  if (resizing)
+    area->update();
+  else
     area->repaint();
 }
 
@@ -254,6 +324,12 @@ void vCanvasPane::CopyFromMemoryDC(const vMemoryDC *dc, int destX, int destY,
   const QRect changed(static_cast<int>(x0 + shiftX),
                       static_cast<int>(y0 + shiftY), static_cast<int>(x1 - x0),
                       static_cast<int>(y1 - y0));
+  if (resizing) {
+    area->update(changed);
+    return;
+  }
+  // Shown at once: a load or a build shows its rows while it runs, without
+  // the event loop.
   area->blitOnly = true;
   area->repaint(changed);
   area->blitOnly = false;
@@ -263,9 +339,12 @@ void vCanvasPane::AreaResized(int width, int height) {
   QImage resized(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   resized.fill(QColor(background.r(), background.g(), background.b()));
   screen = resized;
+  // A widget that paints at once while its window is being resized leaves
+  // pictures of the old window in the frame's area; during the resize the
+  // screen is only asked to catch up.
+  const bool outerResize = std::exchange(resizing, true);
   Resize(width, height);
-  // What Resize drew may have been painted at once, which takes the resize's
-  // own paint away; the next paint must come with the new size.
+  resizing = outerResize;
   area->update();
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 
 class QScrollBar;
+class QWheelEvent;
 class vCanvasArea;
 class vMemoryDC;
 
@@ -14,7 +15,10 @@ class vMemoryDC;
 // in percent: each runs from 0 to 100, with a shown value (the thumb's size)
 // and a top value (the thumb's position), both set with SetHScroll or
 // SetVScroll. The pane reports the user's use of the bars, the mouse, paint
-// requests and size changes through its virtual callbacks.
+// requests and size changes through its virtual callbacks. A mouse wheel
+// turned over the picture or over a bar counts as clicks on the bar's
+// arrows: a vertical wheel moves up and down, Shift with it or a sideways
+// wheel left and right, and over a bar the wheel moves that bar.
 class vCanvasPane : public vPane {
 public:
   vCanvasPane();
@@ -66,13 +70,24 @@ public:
 
 private:
   friend class vCanvasArea;
+  friend class vCanvasScrollBar;
+  // The angle of one notch of a mouse wheel, in Qt's eighths of a degree.
+  static constexpr int kWheelNotch = 120;
   struct Bar {
     bool visible = false;
     int shown = 100;
     int top = 0;
+    // The part of a wheel turn not yet made into an arrow step.
+    int wheelTurn = 0;
   };
   void ConnectBar(QScrollBar *bar, Bar &state, bool horizontal);
   void ApplyBar(QScrollBar *bar, const Bar &state);
+  void ReportPage(bool horizontal, int top);
+  void ReportArrow(bool horizontal, int step);
+  // A wheel turned over a bar, or over the picture along one axis: the
+  // same callbacks as the bar's arrows, one per step.
+  void Wheel(bool horizontal, int delta);
+  void AreaWheel(const QWheelEvent *event);
   void AreaResized(int width, int height);
   void AreaExposed(const QRect &rect);
 
@@ -84,6 +99,7 @@ private:
   vColor background{255, 255, 255};
   QImage screen;
   bool painting = false;
+  bool resizing = false;
 };
 
 #endif

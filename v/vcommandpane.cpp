@@ -1,5 +1,6 @@
 #include "v/vcommandpane.h"
 
+#include "v/vaccessiblepanel.h"
 #include "v/vicon.h"
 #include "v/vtext.h"
 #include "v/vwindow.h"
@@ -25,7 +26,9 @@ QWidget *MakeStrip(QHBoxLayout *&layout) {
 vCommandPane::vCommandPane(CommandObject *commands)
     : vPane(CommandBar), commands(commands) {
   QHBoxLayout *layout = nullptr;
-  SetWidget(MakeStrip(layout));
+  QWidget *strip = MakeStrip(layout);
+  vAccessiblePanel::Expose(strip, QAccessible::ToolBar);
+  SetWidget(strip);
 }
 
 void vCommandPane::Attach(vWindow *window) {
@@ -77,8 +80,10 @@ void vCommandPane::Attach(vWindow *window) {
     }
     }
     control->setAccessibleName(title);
-    if (c->tip)
+    if (c->tip) {
       control->setToolTip(vTableText(c->tip));
+      control->setAccessibleDescription(vTableText(c->tip));
+    }
     control->setEnabled(c->Sensitive != 0);
     if (c->attrs & CA_Hidden)
       control->hide();
@@ -91,6 +96,7 @@ void vCommandPane::Attach(vWindow *window) {
 vCommandPane::vCommandPane(vStatus *status) : vPane(StatusBar) {
   QHBoxLayout *layout = nullptr;
   QWidget *strip = MakeStrip(layout);
+  vAccessiblePanel::Expose(strip, QAccessible::StatusBar);
   SetWidget(strip);
   for (vStatus *s = status; s && s->label; ++s) {
     const QString text = vTableText(s->label);

@@ -1,48 +1,22 @@
 #include "v/vdialog.h"
 
+#include "v/vaccessiblepanel.h"
 #include "v/vapp.h"
+#include "v/vdialogcontrol.h"
 #include "v/vdialoglayout.h"
-#include "v/vdialogspinbox.h"
 #include "v/vframe.h"
 #include "v/vtext.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QMdiArea>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// The framework's sizes are in dialog units: a quarter of the average
-// character width across, an eighth of the line height down.
-int UnitsAcross(const QWidget *widget, int units) {
-  return units * widget->fontMetrics().averageCharWidth() / 4;
-}
-
-int UnitsDown(const QWidget *widget, int units) {
-  return units * widget->fontMetrics().height() / 8;
-}
-
-constexpr int kSliderRangeMax = 100;
-constexpr int kSliderPageStep = 10;
-constexpr int kSpinnerRangeMax = 32767;
-constexpr int kSliderWidthUnits = 110;
-constexpr int kSliderHeightUnits = 14;
-
-// A label's natural size: its text, spaces included, inside its frame, or
-// the width given in dialog units where that is wider. The units were
-// chosen for narrower fonts, so a text is never made narrower than its
-// starting text.
-QSize LabelSize(QLabel *label, int widthUnits) {
-  const int frame = 2 * label->frameWidth();
-  const int width = std::max(UnitsAcross(label, widthUnits),
-                             vTextWidth(label, label->text()) + frame);
-  return {width, label->fontMetrics().height() + frame + 2};
-}
 
 bool StandsLeftOfAnother(const CommandObject *commands, ItemVal id) {
   for (const CommandObject *c = commands; c->cmdType != C_EndOfList; ++c) {
@@ -85,6 +59,7 @@ void vDialog::ShowDialog(const char *) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setModal(false);
   window->setWindowTitle(vTableText(title.c_str()));
+  vAccessiblePanel::Expose(window, QAccessible::Dialog);
   // Escape hides a dialog without closing it; it goes all the same, since
   // the next showing makes a new window.
   QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
@@ -211,119 +186,32 @@ void vDialog::BuildControls() {
     return;
   std::vector<QWidget *> controls;
   std::vector<vItemBox> natural;
-  for (CommandObject *c = commands; c->cmdType != C_EndOfList; ++c) {
-    const QString title = vTableText(c->title);
-    // A text item shows its starting text; every other item its title.
-    const QString shown =
-        c->cmdType == C_Text
-            ? vTableText(static_cast<const char *>(c->itemList))
-            : title;
-    const ItemVal id = c->cmdId;
-    const bool noBorder = (c->attrs & CA_NoBorder) != 0;
-    QWidget *control = nullptr;
-    QSize size;
-    switch (c->cmdType) {
-    case C_Frame: {
-      auto *frame = new QFrame(window);
-      frame->setFrameStyle(noBorder ? QFrame::NoFrame
-                                    : (QFrame::Box | QFrame::Sunken));
-      control = frame;
-      break;
-    }
-    case C_Button: {
-      auto *button = new QPushButton(title, window);
-      button->setAutoDefault(false);
-      const ItemVal value = c->retVal;
-      QObject::connect(button, &QPushButton::clicked, button,
-                       [this, id, value] { Report(id, value, C_Button); });
-      const int padding = button->fontMetrics().averageCharWidth();
-      size = {vTextWidth(button, title) + 2 * padding + 4,
-              button->sizeHint().height()};
-      control = button;
-      break;
-    }
-    case C_CheckBox: {
-      auto *box = new QCheckBox(title, window);
-      box->setChecked(c->retVal != 0);
-      QObject::connect(box, &QCheckBox::toggled, box, [this, id](bool on) {
-        Report(id, on ? 1 : 0, C_CheckBox);
-      });
-      size = box->sizeHint();
-      control = box;
-      break;
-    }
-    case C_Slider: {
-      auto *slider = new QSlider(Qt::Horizontal, window);
-      slider->setRange(0, kSliderRangeMax);
-      slider->setSingleStep(1);
-      slider->setPageStep(kSliderPageStep);
-      slider->setValue(keptValues[id]);
-      QObject::connect(slider, &QSlider::valueChanged, slider,
-                       [this, id](int value) { Report(id, value, C_Slider); });
-      size = {UnitsAcross(slider, kSliderWidthUnits),
-              std::max(UnitsDown(slider, kSliderHeightUnits),
-                       slider->sizeHint().height())};
-      control = slider;
-      break;
-    }
-    case C_Spinner: {
-      auto *spinner = new vDialogSpinBox(
-          [this, id](int value) { Report(id, value, C_Spinner); });
-      spinner->setParent(window);
-      spinner->setRange(0, kSpinnerRangeMax);
-      spinner->setSingleStep(1);
-      {
-        const QSignalBlocker quiet(spinner);
-        spinner->setValue(keptValues[id]);
-      }
-      // The size is that of the number field; the arrows come on top.
-      const int field = UnitsAcross(spinner, c->size > 0 ? c->size : 32);
-      const int arrows = spinner->sizeHint().width() -
-                         vTextWidth(spinner, QString::number(kSpinnerRangeMax));
-      size = {field + std::max(arrows, 0), spinner->sizeHint().height()};
-      control = spinner;
-      break;
-    }
-    case C_Text: {
-      auto *text = new QLabel(shown, window);
-      text->setFrameStyle(noBorder ? QFrame::NoFrame
-                                   : (QFrame::Panel | QFrame::Sunken));
-      size = LabelSize(text, c->size);
-      control = text;
-      break;
-    }
-    default: {
-      auto *label = new QLabel(title, window);
-      size = LabelSize(label, 0);
-      control = label;
-      break;
-    }
-    }
-    control->setAccessibleName(shown);
-    if (c->tip)
-      control->setToolTip(vTableText(c->tip));
-    // Only controls that take input can be made insensitive; a text or a
-    // spacer looks the same either way.
-    const bool takesInput = c->cmdType == C_Button ||
-                            c->cmdType == C_CheckBox ||
-                            c->cmdType == C_Slider || c->cmdType == C_Spinner;
-    if (takesInput)
-      control->setEnabled(c->Sensitive != 0);
-    items[id] = control;
-    controls.push_back(control);
-    natural.push_back({0, 0, size.width(), size.height()});
+  const vDialogControl::Report report = [this](ItemVal id, ItemVal value,
+                                               CmdType kind) {
+    Report(id, value, kind);
+  };
+  for (const CommandObject *c = commands; c->cmdType != C_EndOfList; ++c) {
+    auto kept = keptValues.find(c->cmdId);
+    const int value = kept == keptValues.end() ? c->retVal : kept->second;
+    const vDialogControl made = vDialogControl::Make(*c, window, value, report);
+    items[c->cmdId] = made.widget;
+    controls.push_back(made.widget);
+    natural.push_back({0, 0, made.size.width(), made.size.height()});
   }
+  PlaceControls(controls, natural);
+}
 
+void vDialog::PlaceControls(const std::vector<QWidget *> &controls,
+                            const std::vector<vItemBox> &natural) {
   std::vector<vItemBox> boxes = PlaceDialogItems(commands, natural);
   WidenTexts(boxes);
   int right = 0, bottom = 0;
   for (size_t i = 0; i < controls.size(); ++i) {
     const vItemBox &box = boxes[i];
     controls[i]->setGeometry(box.x, box.y, box.width, box.height);
+    // A frame stands behind the items drawn inside it.
     if (commands[i].cmdType == C_Frame)
       controls[i]->lower();
-    if (commands[i].attrs & CA_Hidden)
-      controls[i]->hide();
     right = std::max(right, box.Right());
     bottom = std::max(bottom, box.Bottom());
   }

@@ -45,6 +45,8 @@ public:
 
 private:
   void BuildControls();
+  void PlaceControls(const std::vector<QWidget *> &controls,
+                     const std::vector<vItemBox> &natural);
   void WidenTexts(std::vector<vItemBox> &boxes) const;
   void Report(ItemVal id, ItemVal val, CmdType cType);
   const CommandObject *Command(ItemVal id) const;

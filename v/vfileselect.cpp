@@ -37,6 +37,19 @@ QString NameFilter(const std::string &pattern) {
                                        CaseInsensitivePattern(pattern));
 }
 
+// The filter the dialog was left with. With the filters' details hidden,
+// Qt 6.4 names it by the text its box shows, the pattern alone, and later
+// versions by the whole filter; either is found. -1 when neither matches.
+int ChosenFilter(const QString &selected,
+                 const std::vector<std::string> &filters) {
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    if (selected == QString::fromLocal8Bit(filters[i].c_str()) ||
+        selected == NameFilter(filters[i]))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 } // namespace
 
 int vFileSelect::FileSelect(const char *prompt, char *fileName, int maxLen,
@@ -116,7 +129,7 @@ int vFileSelect::Select(bool save, const char *prompt, char *fileName,
       if (create != QMessageBox::Yes)
         continue;
     }
-    const int chosenFilter = nameFilters.indexOf(dialog.selectedNameFilter());
+    const int chosenFilter = ChosenFilter(dialog.selectedNameFilter(), filters);
     if (!Accept(chosen.toLocal8Bit().toStdString(), fileName, maxLen))
       return 0;
     if (chosenFilter >= 0)

@@ -1,6 +1,10 @@
 #include "v/vicon.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
 
 QImage vIcon::ToImage() const {
   if (!icon || depth != 8 || width <= 0 || height <= 0)
@@ -23,4 +27,28 @@ QImage vIcon::ToImage() const {
     }
   }
   return image;
+}
+
+QIcon vIcon::ToWindowIcon() const {
+  const QImage picture = ToImage();
+  QIcon windowIcon;
+  if (picture.isNull())
+    return windowIcon;
+  const int side = std::max(width, height);
+  for (int size : {20, 32, 48, 64, 128}) {
+    if (size < side)
+      continue;
+    const int factor = size / side;
+    const QImage enlarged =
+        picture.scaled(width * factor, height * factor, Qt::IgnoreAspectRatio,
+                       Qt::FastTransformation);
+    QImage square(size, size, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((size - enlarged.width()) / 2,
+                      (size - enlarged.height()) / 2, enlarged);
+    painter.end();
+    windowIcon.addPixmap(QPixmap::fromImage(square));
+  }
+  return windowIcon;
 }

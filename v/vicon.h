@@ -1,6 +1,7 @@
 #ifndef V_VICON_H
 #define V_VICON_H
 
+class QIcon;
 class QImage;
 
 enum vIconType { Normal = 0, Transparent = 1 };
@@ -18,6 +19,10 @@ public:
       : icon(data), height(height), width(width), depth(depth), iType(type) {}
 
   QImage ToImage() const;
+  // The picture as a window icon: at each of a window manager's usual sizes
+  // it is enlarged by the largest whole factor that fits, and centred, so
+  // that every pixel stays a sharp square.
+  QIcon ToWindowIcon() const;
 
   const unsigned char *icon;
   int height;

@@ -7,13 +7,60 @@
 #include "platform/temporaryfiles.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <cctype>
 #include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Qt's platform plugins that draw on a display server, which they find
+// through DISPLAY or WAYLAND_DISPLAY; the others (offscreen, vnc, ...) need
+// none.
+bool NeedsDisplayServer(const QByteArray &platform) {
+  const QByteArray first = platform.split(';').first().split(':').first();
+  return first.isEmpty() || first == "xcb" || first.startsWith("wayland");
+}
+
+bool HasDisplay() {
+  if (!NeedsDisplayServer(qgetenv("QT_QPA_PLATFORM")))
+    return true;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The program's name as its messages begin with it, in lower case.
+std::string MessagePrefix() {
+  std::string name = theApp->name();
+  for (char &c : name)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   if (!theApp)
     return 1;
+  // Without a display Qt would abort with advice to reinstall.
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "%s: no display: set DISPLAY, or run it under "
+                 "xvfb-run\n",
+                 MessagePrefix().c_str());
+    return 1;
+  }
+  // Qt takes options of its own (-reverse, -style, -platform, ...) from the
+  // arguments it is given. The program's arguments have no effect, so Qt is
+  // given its name alone.
+  char fallbackName[] = "";
+  char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+  int qtArgc = 1;
+  QApplication qtApp(qtArgc, qtArgv);
+  // Ended by the system or another program, a save in progress takes its
+  // temporary file with it.
   RemoveTemporaryFilesOnSignals({SIGTERM});
-  QApplication qtApp(argc, argv);
   theApp->CreateFrame();
   const int started = AppMain(argc, argv);
   if (started != 0)

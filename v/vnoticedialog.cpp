@@ -1,5 +1,6 @@
 #include "v/vnoticedialog.h"
 
+#include "v/vkeepcentred.h"
 #include "v/vmodalanswers.h"
 #include "v/vwindow.h"
 
@@ -14,5 +15,8 @@ void vNoticeDialog::Notice(const char *message) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(title.c_str()),
                   QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok,
                   DialogOwner(parent));
+  // Over the frame, whatever Qt and the window manager would choose.
+  const QWidget *owner = DialogOwner(parent);
+  vKeepCentred centred(&box, owner ? owner->window() : nullptr);
   box.exec();
 }

@@ -40,9 +40,24 @@ private:
   vWindow *window;
 };
 
+namespace {
+
+// The inside of a window. Its natural size is the size the window opens
+// with, which is what the frame's cascade gives it back.
+class vWindowContent : public QWidget {
+public:
+  explicit vWindowContent(QSize opening) : opening(opening) {}
+  QSize sizeHint() const override { return opening; }
+
+private:
+  QSize opening;
+};
+
+} // namespace
+
 vWindow::vWindow(const char *name, int width, int height)
     : windowName(name ? name : ""), initialWidth(width), initialHeight(height) {
-  content = new QWidget;
+  content = new vWindowContent(QSize(width, height));
   content->setFocusPolicy(Qt::StrongFocus);
   contentLayout = new QVBoxLayout(content);
   contentLayout->setContentsMargins(0, 0, 0, 0);

@@ -160,12 +160,14 @@ TEST_F(WindowTest, AdjustShowsTheDialogOnce) {
   EXPECT_FALSE(dialog->IsDisplayed());
 }
 
-TEST_F(WindowTest, AboutNamesTheProgram) {
+TEST_F(WindowTest, AboutNamesProgramVersionPurposeAndLicence) {
   window->WindowCommand(idAbout, 0, C_Menu);
   ASSERT_EQ(vModalAnswers::Notices().size(), 1u);
   EXPECT_EQ(vModalAnswers::Notices()[0].title, "Notice");
-  EXPECT_NE(vModalAnswers::Notices()[0].text.find("Lumivex"),
-            std::string::npos);
+  const std::string &text = vModalAnswers::Notices()[0].text;
+  EXPECT_EQ(text.rfind("Lumivex " LUMIVEX_VERSION "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("red/cyan anaglyph"), std::string::npos) << text;
+  EXPECT_NE(text.find("MIT licence"), std::string::npos) << text;
 }
 
 TEST_F(WindowTest, HelpOpensTheViewerAtItsContentsTopic) {

@@ -2,8 +2,10 @@
 # Installs the build into a temporary prefix and checks what a desktop needs
 # from it: the program folder, relative launchers, a valid desktop entry and
 # the icons at their sizes. It then moves the prefix elsewhere and starts the
-# installed launcher in an X server with a window manager: the main window
-# must appear and show the help, the program must end with exit code 0 when
+# installed launcher in an X server with a window manager: without a display
+# it must say so in one line and end with status 1; with one, the main window
+# must appear and show the help (found through the accessibility bus by the
+# names of its menu and item), the program must end with exit code 0 when
 # the window is closed, and Tandem.ini must have been written in the
 # installed program folder.
 # Usage: install_test.sh BUILD_DIR HAS_BATCH_TOOL HAS_BATCH_MAN_PAGE
@@ -13,10 +15,12 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
   export INSIDE_XVFB=1
   # Its own range of display numbers, away from the other test that starts
   # an X server at the same time.
-  exec xvfb-run -a -n 170 -s "-screen 0 1280x800x24" "$0" "$@"
+  exec xvfb-run -a -n 170 -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@" \
+    2> >(grep -v '^dbus-daemon\[' >&2)
 fi
 
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 has_batch=$2
 has_man=$3
 work=$(mktemp -d)
@@ -90,11 +94,26 @@ mv "$prefix" "$work/moved"
 prefix="$work/moved"
 ini="$prefix/$app_dir/Tandem.ini"
 
+status=0
+out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/lumivex" 2>"$work/err") || status=$?
+[ "$status" -eq 1 ] || fail "exit code $status without a display"
+[ -z "$out" ] && [ "$(cat "$work/err")" = "lumivex: no display: set DISPLAY, or run it under xvfb-run" ] ||
+  fail "output without a display: $out $(cat "$work/err")"
+[ ! -e "$ini" ] || fail "Tandem.ini written without a display"
+pass
+
 openbox >/dev/null 2>&1 &
 sleep 1
+/usr/bin/python3 "$here/../atspi_widget.py" ready || fail "no accessibility bus"
 window_of() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+click() { # role name: clicks the program's widget of that role and name
+  local x y w h
+  read -r x y w h < <(/usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" "$1" "$2") ||
+    fail "no $1 '$2' to click"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
 
-(cd / && exec "$prefix/bin/lumivex") >"$work/out.log" 2>&1 &
+(cd / && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$prefix/bin/lumivex") >"$work/out.log" 2>&1 &
 pid=$!
 frame=$(timeout 20 bash -c "$(declare -f window_of); window_of '^Lumivex$'") ||
   fail "no frame window 'Lumivex' from the installed program"
@@ -104,12 +123,10 @@ notice=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Notice$'") ||
 sleep 0.5
 xdotool windowactivate --sync "$notice" key --clearmodifiers Return
 sleep 0.5
-# The help file is found beside the installed program: Help > Contents (the
-# menu's title stands at the left of the maximised frame's menu bar).
+# The help file is found beside the installed program: Help > Contents.
 xdotool windowactivate --sync "$frame"
-xdotool mousemove 61 27 click 1
-sleep 0.5
-xdotool key --clearmodifiers Down Return
+click 'menu item' ' Help '
+click 'menu item' Contents
 help=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Lumivex Help$'") ||
   fail "Help > Contents shows no help in the installed program"
 wmctrl -i -c "$help"
