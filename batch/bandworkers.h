@@ -1,0 +1,13 @@
+#ifndef BATCH_BANDWORKERS_H
+#define BATCH_BANDWORKERS_H
+
+#include <functional>
+
+// Splits the items 0..count-1 into contiguous bands and runs `work(begin,
+// end)` on each, on up to `threads` threads at once (0: one per core), and
+// returns once all are done. Bands hold at least `minimumBand` items, so
+// small jobs run on fewer threads, down to the calling one alone.
+void RunInBands(int count, int threads, int minimumBand,
+                const std::function<void(int begin, int end)> &work);
+
+#endif
