@@ -19,10 +19,11 @@ struct LeftWarp {
 // bilinearly from the four source pixels around where it comes from, with
 // weights in steps of 1/1024, so a warp that moves every pixel by whole
 // pixels copies them unchanged. A target pixel whose source lies outside the
-// picture (beyond half a pixel from its edge pixels) is black: like a pixel
-// the composer's shift uncovers, it has no left sample, and the composer
-// gives it the same red. Rows are shared out on up to `threads` threads (0:
-// one per core). False, and nothing written, when the two differ in size or
+// picture (beyond half a pixel from its edge pixels) is black, so the
+// corners a rotation uncovers add no light from the left eye; the part an
+// anaglyph keeps is still cut by the whole-pixel shift alone. Rows are
+// shared out on up to `threads` threads (0: one per core). False, and nothing
+// written, when the two differ in size, a pixel is neither 3 nor 4 bytes, or
 // the scale is not positive.
 bool WarpLeftPicture(const BgrView &source, const MutableBgrView &target,
                      const LeftWarp &warp, int threads = 0);
