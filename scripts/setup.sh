@@ -25,6 +25,8 @@ LUMIVEX_PACKAGES=(
   desktop-file-utils
   clang
   libclang-rt-14-dev
+  libfftw3-dev
+  ffmpeg
 )
 
 lumivex_say() {
