@@ -21,13 +21,19 @@ constexpr std::int64_t kWorkingPixels = std::int64_t{2} << 20;
 // Levels are halved until the longer side is at most this, where one tile
 // sees a quarter of the picture and the global shift is taken.
 constexpr int kCoarsestSide = 256;
-// A finer level looks this far around what the coarser one predicted.
+// Every level looks for the horizontal displacement as far as a tile allows,
+// since a part of the scene smaller than a coarser level's tile may lie at
+// another depth than its surroundings. The vertical one follows the coarser
+// level's fit, so a finer level looks only this far around it.
+constexpr int kWidestSearch = kTileSize / 2 - 2;
 constexpr int kRefineRadius = 8;
 // A tile's peak must be at least this high to count as a match: between
 // unrelated pictures it stays below 0.22. On the coarsest level, where
 // nothing predicts the displacement yet, the peak must also stand out from
 // the rest of the surface, which repeated texture would not let it.
 constexpr double kLeastStrength = 0.3;
+// A coarser tile's peak this high still suggests where to look.
+constexpr double kLeastHintStrength = 0.15;
 constexpr double kLeastDistinctness = 1.5;
 // Fewer matched tiles than this, or tiles bunched into a tenth of the picture
 // either way, cannot pin down a rotation and a size.
@@ -52,6 +58,8 @@ struct LevelTile {
   double centreX = 0; // full-size pixels from the picture's centre
   double centreY = 0;
   bool textured = false;
+  // A peak was found, and it is high enough to count as a match.
+  bool peaked = false;
   bool matched = false;
   double dx = 0; // full-size pixels
   double dy = 0;
@@ -95,12 +103,13 @@ std::vector<LevelTile> TileGrid(const Level &level, int fullWidth,
   return tiles;
 }
 
-const LevelTile *NearestMatched(const std::vector<LevelTile> &tiles, double x,
-                                double y) {
+template <typename Wanted>
+const LevelTile *Nearest(const std::vector<LevelTile> &tiles, double x,
+                         double y, Wanted wanted) {
   const LevelTile *nearest = nullptr;
   double distance = 0;
   for (const LevelTile &tile : tiles) {
-    if (!tile.matched)
+    if (!wanted(tile))
       continue;
     const double d = std::hypot(tile.centreX - x, tile.centreY - y);
     if (!nearest || d < distance) {
@@ -122,59 +131,86 @@ void GlobalShift(const Level &level, double &dx, double &dy) {
   TileCorrelator::Workspace workspace(size);
   const int x = (level.left.Width() - size) / 2;
   const int y = (level.left.Height() - size) / 2;
-  const TileMatch match = correlator.Match(workspace, level.left, x, y,
-                                           level.right, x, y, size / 2 - 2);
+  const TileMatch match =
+      correlator.Match(workspace, level.left, x, y, level.right, x, y,
+                       size / 2 - 2, size / 2 - 2);
   dx = match.found ? match.dx : 0;
   dy = match.found ? match.dy : 0;
 }
 
-// Matches every tile of `level` around its prediction: the global shift on
-// the coarsest level, else the coarser level's fit for the vertical part
-// and its nearest matched tile for the horizontal part, which depends on
-// the depth.
+// Where a tile's content may lie in the right picture, in level pixels:
+// the global shift (given in full-size pixels) on the coarsest level. On a
+// finer one, vertically where the coarser level's fit puts it; horizontally,
+// since that depends on the depth, where the nearest coarser tile found a peak,
+// even one too low to count as a match (a small near object is only part of a
+// coarse tile), and where the nearest matched one did.
+std::vector<std::pair<double, double>> Predictions(const LevelTile &tile,
+                                                   const LevelResult *coarser,
+                                                   int factor, double globalDx,
+                                                   double globalDy) {
+  if (!coarser)
+    return {{globalDx / factor, globalDy / factor}};
+  const LevelTile *peaked = Nearest(
+      coarser->tiles, tile.centreX, tile.centreY, [](const LevelTile &t) {
+        return t.peaked && t.strength >= kLeastHintStrength;
+      });
+  const LevelTile *matched =
+      Nearest(coarser->tiles, tile.centreX, tile.centreY,
+              [](const LevelTile &t) { return t.matched; });
+  std::vector<std::pair<double, double>> predictions;
+  for (const LevelTile *from : {peaked, matched}) {
+    if (!from)
+      continue;
+    const double dy = coarser->fit.fitted
+                          ? coarser->fit.model.At(tile.centreX, tile.centreY)
+                          : from->dy;
+    if (predictions.empty() ||
+        std::abs(predictions[0].first - from->dx / factor) > kRefineRadius / 2)
+      predictions.push_back({from->dx / factor, dy / factor});
+  }
+  if (predictions.empty())
+    predictions.push_back({globalDx / factor, globalDy / factor});
+  return predictions;
+}
+
+// Matches every tile of `level` at each of its predictions and keeps the
+// highest peak.
 void MatchLevel(const Level &level, const LevelResult *coarser, double globalDx,
                 double globalDy, int threads, std::vector<LevelTile> &tiles) {
   const TileCorrelator correlator(kTileSize);
   const int width = level.left.Width();
   const int height = level.left.Height();
-  const double toLevel = 1.0 / level.factor;
+  const int searchY = coarser ? kRefineRadius : kWidestSearch;
   RunInBands(
       static_cast<int>(tiles.size()), threads, 16, [&](int begin, int end) {
         TileCorrelator::Workspace workspace(kTileSize);
         for (int i = begin; i < end; ++i) {
           LevelTile &tile = tiles[i];
-          double predictX = globalDx;
-          double predictY = globalDy;
-          int radius = kTileSize / 2 - 2;
-          if (coarser) {
-            const LevelTile *near =
-                NearestMatched(coarser->tiles, tile.centreX, tile.centreY);
-            if (near) {
-              predictX = near->dx * toLevel;
-              predictY = near->dy * toLevel;
-            }
-            if (coarser->fit.fitted)
-              predictY =
-                  coarser->fit.model.At(tile.centreX, tile.centreY) * toLevel;
-            radius = kRefineRadius;
+          bool tried = false;
+          for (const auto &[predictX, predictY] :
+               Predictions(tile, coarser, level.factor, globalDx, globalDy)) {
+            const int wantX = tile.x + static_cast<int>(std::lround(predictX));
+            const int wantY = tile.y + static_cast<int>(std::lround(predictY));
+            const int rightX = std::clamp(wantX, 0, width - kTileSize);
+            const int rightY = std::clamp(wantY, 0, height - kTileSize);
+            if (std::abs(rightX - wantX) > kRefineRadius / 2 ||
+                std::abs(rightY - wantY) > kRefineRadius / 2)
+              continue;
+            const TileMatch match = correlator.Match(
+                workspace, level.left, tile.x, tile.y, level.right, rightX,
+                rightY, kWidestSearch, searchY);
+            tile.textured = tile.textured || !match.flat;
+            if (!match.found || (tried && match.strength <= tile.strength))
+              continue;
+            tried = true;
+            tile.peaked = true;
+            tile.strength = match.strength;
+            tile.matched = match.strength >= kLeastStrength &&
+                           (coarser || match.strength >=
+                                           kLeastDistinctness * match.runnerUp);
+            tile.dx = (rightX - tile.x + match.dx) * level.factor;
+            tile.dy = (rightY - tile.y + match.dy) * level.factor;
           }
-          const int wantX = tile.x + static_cast<int>(std::lround(predictX));
-          const int wantY = tile.y + static_cast<int>(std::lround(predictY));
-          const int rightX = std::clamp(wantX, 0, width - kTileSize);
-          const int rightY = std::clamp(wantY, 0, height - kTileSize);
-          if (std::abs(rightX - wantX) > kRefineRadius / 2 ||
-              std::abs(rightY - wantY) > kRefineRadius / 2)
-            continue;
-          const TileMatch match =
-              correlator.Match(workspace, level.left, tile.x, tile.y,
-                               level.right, rightX, rightY, radius);
-          tile.textured = !match.flat;
-          tile.strength = match.strength;
-          tile.matched = match.found && match.strength >= kLeastStrength &&
-                         (coarser || match.strength >=
-                                         kLeastDistinctness * match.runnerUp);
-          tile.dx = (rightX - tile.x + match.dx) * level.factor;
-          tile.dy = (rightY - tile.y + match.dy) * level.factor;
         }
       });
 }
@@ -264,6 +300,8 @@ PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
   double globalDx = 0;
   double globalDy = 0;
   GlobalShift(levels.back(), globalDx, globalDy);
+  globalDx *= levels.back().factor;
+  globalDy *= levels.back().factor;
 
   LevelResult coarser;
   LevelResult current;

@@ -1,6 +1,7 @@
 #include "batch/tilecorrelator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -16,6 +17,11 @@ constexpr double kPeakSigma = 1.0;
 // A tile whose windowed standard deviation is under one grey level holds no
 // texture worth matching: a clear sky, a wall, a picture's black border.
 constexpr double kFlatVariance = 1.0;
+
+// Of the peaks at least this share of the highest, the one nearest what the
+// caller predicted is taken: the copies of a repeated texture give peaks of
+// nearly the same height, and the prediction knows which is right.
+constexpr double kNearlyAsHigh = 0.6;
 
 // Values of the surface this close to the peak belong to it.
 constexpr int kPeakRadius = 3;
@@ -147,13 +153,23 @@ bool TileCorrelator::LoadTile(const GreyImage &picture, int x0, int y0,
   return variance / weights >= kFlatVariance;
 }
 
+bool TileCorrelator::IsLocalMaximum(const float *surface, int dx,
+                                    int dy) const {
+  const double value = Surface(surface, dx, dy);
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i)
+      if ((i != 0 || j != 0) && Surface(surface, dx + i, dy + j) > value)
+        return false;
+  return true;
+}
+
 double TileCorrelator::Surface(const float *surface, int dx, int dy) const {
   return surface[std::size_t(Wrapped(dy, size)) * size + Wrapped(dx, size)];
 }
 
 TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &left, int leftX,
                                 int leftY, const GreyImage &right, int rightX,
-                                int rightY, int searchRadius) const {
+                                int rightY, int searchX, int searchY) const {
   TileMatch match;
   const bool leftTextured = LoadTile(left, leftX, leftY, ws.left);
   const bool rightTextured = LoadTile(right, rightX, rightY, ws.right);
@@ -180,18 +196,27 @@ TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &left, int leftX,
   }
   fftwf_execute_dft_c2r(inverse, ws.leftSpectrum, ws.surface);
 
-  const int radius = std::clamp(searchRadius, 1, size / 2 - 2);
+  const int radiusX = std::clamp(searchX, 1, size / 2 - 2);
+  const int radiusY = std::clamp(searchY, 1, size / 2 - 2);
+  double highest = -1e30;
+  for (int dy = -radiusY; dy <= radiusY; ++dy)
+    for (int dx = -radiusX; dx <= radiusX; ++dx)
+      highest = std::max(highest, Surface(ws.surface, dx, dy));
   int bestX = 0;
   int bestY = 0;
-  double best = -1e30;
-  for (int dy = -radius; dy <= radius; ++dy)
-    for (int dx = -radius; dx <= radius; ++dx) {
+  double best = 0;
+  int nearest = INT_MAX;
+  for (int dy = -radiusY; dy <= radiusY; ++dy)
+    for (int dx = -radiusX; dx <= radiusX; ++dx) {
       const double value = Surface(ws.surface, dx, dy);
-      if (value > best) {
-        best = value;
-        bestX = dx;
-        bestY = dy;
-      }
+      const int distance = dx * dx + dy * dy;
+      if (value < kNearlyAsHigh * highest || distance >= nearest ||
+          !IsLocalMaximum(ws.surface, dx, dy))
+        continue;
+      nearest = distance;
+      best = value;
+      bestX = dx;
+      bestY = dy;
     }
   double runnerUp = 0;
   for (int dy = -size / 2; dy < size / 2; ++dy)
@@ -202,7 +227,7 @@ TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &left, int leftX,
 
   match.strength = best / perfectPeak;
   match.runnerUp = runnerUp / perfectPeak;
-  if (std::abs(bestX) == radius || std::abs(bestY) == radius)
+  if (std::abs(bestX) == radiusX || std::abs(bestY) == radiusY)
     return match;
   match.found = true;
   match.dx =

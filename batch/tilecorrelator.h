@@ -11,7 +11,7 @@
 struct TileMatch {
   // The tile has too little texture (in either picture) to match.
   bool flat = true;
-  // A peak was found inside the search radius, not on its border.
+  // A peak was found inside the search area, not on its border.
   bool found = false;
   // Where the left tile's content lies in the right tile, in pixels.
   double dx = 0;
@@ -58,17 +58,20 @@ public:
 
   // Matches the tile of `left` whose top-left pixel is (leftX, leftY) with
   // the tile of `right` at (rightX, rightY); both lie wholly inside their
-  // pictures. The peak is looked for within `searchRadius` pixels of no
-  // displacement (at most Size() / 2 - 2).
+  // pictures. The peak is looked for within `searchX` columns and `searchY`
+  // rows of no displacement (each at most Size() / 2 - 2); of the peaks
+  // there nearly as high as the highest, the one nearest no displacement is
+  // taken.
   TileMatch Match(Workspace &workspace, const GreyImage &left, int leftX,
                   int leftY, const GreyImage &right, int rightX, int rightY,
-                  int searchRadius) const;
+                  int searchX, int searchY) const;
 
 private:
   // Copies the tile, less its windowed mean, times the window; false when its
   // windowed variance shows no texture.
   bool LoadTile(const GreyImage &picture, int x0, int y0, float *tile) const;
   double Surface(const float *surface, int dx, int dy) const;
+  bool IsLocalMaximum(const float *surface, int dx, int dy) const;
 
   int size;
   std::vector<float> window;    // size x size
