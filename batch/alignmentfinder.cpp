@@ -266,12 +266,15 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
     return "too few matched tiles";
   case AlignmentFailure::kBeyondLimits:
     return "the eyes differ by more than a small rotation and size";
+  case AlignmentFailure::kNoMemory:
+    return "not enough memory";
   }
   return "unknown";
 }
 
-PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
-                            int threads) {
+namespace {
+
+PairAlignment Align(const BgrView &left, const BgrView &right, int threads) {
   if (left.width != right.width || left.height != right.height)
     return NotFound(AlignmentFailure::kSizesDiffer);
   const int width = left.width;
@@ -365,4 +368,15 @@ PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
   alignment.horizontalShift = static_cast<int>(std::lround(remaining[rank]));
   alignment.found = true;
   return alignment;
+}
+
+} // namespace
+
+PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
+                            int threads) {
+  try {
+    return Align(left, right, threads);
+  } catch (const std::bad_alloc &) {
+    return NotFound(AlignmentFailure::kNoMemory);
+  }
 }

@@ -11,6 +11,7 @@ enum class AlignmentFailure {
   kFlat,
   kTooFewTiles,
   kBeyondLimits,
+  kNoMemory,
 };
 
 // The words for a failure, such as "too few matched tiles".
@@ -45,8 +46,8 @@ struct PairAlignment {
 // of a tenth of the picture's width and repeated texture do not mislead it;
 // then a robust fit of the vertical displacements. Runs on up to `threads`
 // threads (0: one per core). Not found, with the reason, for pictures too
-// small or too flat to match, too few matched tiles, or a fit beyond the
-// limits.
+// small or too flat to match, too few matched tiles, a fit beyond the limits,
+// or too little memory for its working copies (some tens of megabytes).
 PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
                             int threads = 0);
 

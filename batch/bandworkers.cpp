@@ -1,6 +1,8 @@
 #include "batch/bandworkers.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,18 +18,32 @@ void RunInBands(int count, int threads, int minimumBand,
   const auto bandStart = [count, bands](int band) {
     return static_cast<int>(static_cast<long long>(count) * band / bands);
   };
+  // The first failure of any band is raised once every band has ended.
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  const auto run = [&](int band) {
+    try {
+      work(bandStart(band), bandStart(band + 1));
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure)
+        failure = std::current_exception();
+    }
+  };
   std::vector<std::thread> workers;
-  workers.reserve(bands - 1);
   int band = 1;
   // Where the system gives no more threads, the calling thread does the rest.
   try {
+    workers.reserve(bands - 1);
     for (; band < bands; ++band)
-      workers.emplace_back(work, bandStart(band), bandStart(band + 1));
-  } catch (const std::system_error &) {
+      workers.emplace_back(run, band);
+  } catch (const std::exception &) {
   }
-  work(0, bandStart(1));
+  run(0);
   for (; band < bands; ++band)
-    work(bandStart(band), bandStart(band + 1));
+    run(band);
   for (std::thread &worker : workers)
     worker.join();
+  if (failure)
+    std::rethrow_exception(failure);
 }

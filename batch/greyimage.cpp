@@ -20,17 +20,18 @@ GreyImage::GreyImage(int width, int height)
 GreyImage GreyImage::Downscaled(const BgrView &picture, int factor,
                                 int threads) {
   GreyImage grey(picture.width / factor, picture.height / factor);
-  // A block's weighted sum is at most 32 x 32 x 256 x 255, well inside 32
-  // bits for the factors used.
-  const float toLevel = 1.0f / (256.0f * static_cast<float>(factor * factor));
+  // Each weighted sum is at most factor^2 x 256 x 255: 64 bits hold it for
+  // any picture.
+  const float toLevel =
+      static_cast<float>(1.0 / (256.0 * static_cast<double>(factor) * factor));
   RunInBands(grey.height, threads, 8, [&](int begin, int end) {
-    std::vector<std::uint32_t> sums(grey.width);
+    std::vector<std::uint64_t> sums(grey.width);
     for (int y = begin; y < end; ++y) {
-      std::fill(sums.begin(), sums.end(), 0u);
+      std::fill(sums.begin(), sums.end(), 0);
       for (int dy = 0; dy < factor; ++dy) {
         const std::uint8_t *in = picture.Row(y * factor + dy);
         for (int x = 0; x < grey.width; ++x) {
-          std::uint32_t sum = 0;
+          std::uint64_t sum = 0;
           for (int dx = 0; dx < factor; ++dx, in += picture.pixelBytes)
             sum +=
                 kBlueWeight * in[0] + kGreenWeight * in[1] + kRedWeight * in[2];

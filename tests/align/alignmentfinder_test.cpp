@@ -3,6 +3,7 @@
 #include "batch/autoalignment.h"
 #include "tests/align/alignmenterror.h"
 #include "tests/align/stereoeye.h"
+#include "tests/procstatus.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -208,5 +212,39 @@ TEST(AlignmentFinderTest, PairsItCannotAlign) {
     EXPECT_EQ(found.failure, c.failure) << c.name;
   }
 }
+
+// The sanitizers reserve more address space than such a limit allows.
+#if !defined(__SANITIZE_ADDRESS__)
+// In a child process whose address space is what it uses now and `spare`
+// bytes more: the finder's result, or -1 when the child did not end
+// normally.
+int FailureUnderLimit(const StereoEye &left, const StereoEye &right,
+                      long long spare) {
+  const pid_t child = fork();
+  if (child == 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = ProcStatusBytes("VmSize") + spare;
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+      _exit(100);
+    const PairAlignment found = FindAlignment(left.View(), right.View());
+    _exit(static_cast<int>(found.failure));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(AlignmentFinderTest, TooLittleMemoryIsSaidNotCrashedOn) {
+  const auto [left, right] = TwoDepthScene();
+  EXPECT_EQ(FailureUnderLimit(left, right, 1 << 20),
+            static_cast<int>(AlignmentFailure::kNoMemory));
+  // With room for its copies but for few threads' stacks, the calling
+  // thread does the work the system gives no thread for.
+  EXPECT_EQ(FailureUnderLimit(left, right, 24 << 20),
+            static_cast<int>(AlignmentFailure::kNone));
+}
+#endif
 
 } // namespace
