@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <string>
@@ -219,7 +220,7 @@ TEST(AlignmentFinderTest, PairsItCannotAlign) {
 // bytes more: the finder's result, or -1 when the child did not end
 // normally.
 int FailureUnderLimit(const StereoEye &left, const StereoEye &right,
-                      long long spare) {
+                      long long spare, bool soak) {
   const pid_t child = fork();
   if (child == 0) {
     rlimit limit{};
@@ -227,6 +228,14 @@ int FailureUnderLimit(const StereoEye &left, const StereoEye &right,
     limit.rlim_cur = ProcStatusBytes("VmSize") + spare;
     if (setrlimit(RLIMIT_AS, &limit) != 0)
       _exit(100);
+    // What the heap still has free from earlier tests is taken up, so that
+    // every large block needs new address space.
+    for (std::size_t size = 1 << 20; soak && size >= 4096; size /= 2) {
+      void *volatile taken = nullptr;
+      do
+        taken = std::malloc(size);
+      while (taken);
+    }
     const PairAlignment found = FindAlignment(left.View(), right.View());
     _exit(static_cast<int>(found.failure));
   }
@@ -238,11 +247,11 @@ int FailureUnderLimit(const StereoEye &left, const StereoEye &right,
 
 TEST(AlignmentFinderTest, TooLittleMemoryIsSaidNotCrashedOn) {
   const auto [left, right] = TwoDepthScene();
-  EXPECT_EQ(FailureUnderLimit(left, right, 1 << 20),
+  EXPECT_EQ(FailureUnderLimit(left, right, 1 << 20, true),
             static_cast<int>(AlignmentFailure::kNoMemory));
   // With room for its copies but for few threads' stacks, the calling
   // thread does the work the system gives no thread for.
-  EXPECT_EQ(FailureUnderLimit(left, right, 24 << 20),
+  EXPECT_EQ(FailureUnderLimit(left, right, 24 << 20, false),
             static_cast<int>(AlignmentFailure::kNone));
 }
 #endif
