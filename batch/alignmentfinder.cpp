@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,9 +34,9 @@ constexpr int kRefineRadius = 8;
 // nothing predicts the displacement yet, the peak must also stand out from
 // the rest of the surface, which repeated texture would not let it.
 constexpr double kLeastStrength = 0.3;
+constexpr double kLeastDistinctness = 1.5;
 // A coarser tile's peak this high still suggests where to look.
 constexpr double kLeastHintStrength = 0.15;
-constexpr double kLeastDistinctness = 1.5;
 // Fewer matched tiles than this, or tiles bunched into a tenth of the picture
 // either way, cannot pin down a rotation and a size.
 constexpr int kLeastTiles = 12;
@@ -58,10 +60,9 @@ struct LevelTile {
   double centreX = 0; // full-size pixels from the picture's centre
   double centreY = 0;
   bool textured = false;
-  // A peak was found, and it is high enough to count as a match.
-  bool peaked = false;
-  bool matched = false;
-  double dx = 0; // full-size pixels
+  bool peaked = false;  // a peak was found
+  bool matched = false; // and it is high enough to count as a match
+  double dx = 0;        // full-size pixels
   double dy = 0;
   double strength = 0;
 };
