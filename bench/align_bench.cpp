@@ -1,7 +1,7 @@
 // The alignment finder's accuracy and speed. Accuracy: real lined-up pairs
 // whose left eye is warped by known vertical shifts (-20..20 px), rotations
 // (-2..2 degrees) and scales (98..102 %), every combination of a grid over
-// those ranges, against the limits (corner residual under 0.5 px,
+// those ranges, against the accuracy promised (corner residual under 0.5 px,
 // rotation within 0.05 degrees, scale within 0.05 %). Speed: finding and
 // applying the alignment of a 24-megapixel pair, as a ratio to reading its
 // two files, medians over repeated runs with their range.

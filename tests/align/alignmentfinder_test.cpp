@@ -20,7 +20,7 @@
 
 namespace {
 
-// The limits.
+// The accuracy the alignment promises.
 constexpr double kCornerLimit = 0.5;
 constexpr double kRotationLimit = 0.05;
 constexpr double kScaleLimit = 0.0005;
