@@ -214,8 +214,17 @@ TEST(AlignmentFinderTest, PairsItCannotAlign) {
   }
 }
 
-// The sanitizers reserve more address space than such a limit allows.
-#if !defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves more address space than such a limit
+// allows; gcc and clang say they use it in different ways.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALIGN_TESTS_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ALIGN_TESTS_ADDRESS_SANITIZER
+#endif
+#if !defined(ALIGN_TESTS_ADDRESS_SANITIZER)
 // In a child process whose address space is what it uses now and `spare`
 // bytes more: the finder's result, or -1 when the child did not end
 // normally.
