@@ -33,6 +33,8 @@ LUMIVEX_PACKAGES=(
   libspng-dev
   zlib1g-dev
   libexif-dev
+  libfftw3-dev
+  ffmpeg
 )
 
 lumivex_say() {

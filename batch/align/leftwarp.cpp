@@ -1,0 +1,111 @@
+#include "batch/align/leftwarp.h"
+
+#include "batch/align/bandworkers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace {
+
+// Source positions are rounded to 1/1024 of a pixel, the interpolation
+// weights' step.
+constexpr int kWeightBits = 10;
+constexpr std::uint32_t kOne = 1u << kWeightBits;
+constexpr std::uint32_t kHalfOfProduct = 1u << (2 * kWeightBits - 1);
+
+// Where each target pixel of a row comes from: (startX + stepX x, startY +
+// stepY x).
+struct SourceLine {
+  double startX;
+  double startY;
+  double stepX;
+  double stepY;
+};
+
+template <int kSourceBytes, int kTargetBytes>
+void WarpRow(const BgrView &source, std::uint8_t *out, const SourceLine &line) {
+  const int width = source.width;
+  const int height = source.height;
+  const double lastX = width - 1;
+  const double lastY = height - 1;
+  for (int x = 0; x < width; ++x, out += kTargetBytes) {
+    const double sx = line.startX + line.stepX * x;
+    const double sy = line.startY + line.stepY * x;
+    if constexpr (kTargetBytes == 4)
+      out[3] = 255;
+    if (!(sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5)) {
+      out[0] = out[1] = out[2] = 0;
+      continue;
+    }
+    // Inside the picture's outer half pixel the edge pixels stand in.
+    const auto fixedX =
+        static_cast<std::uint32_t>(std::clamp(sx, 0.0, lastX) * kOne + 0.5);
+    const auto fixedY =
+        static_cast<std::uint32_t>(std::clamp(sy, 0.0, lastY) * kOne + 0.5);
+    const int x0 = static_cast<int>(fixedX >> kWeightBits);
+    const int y0 = static_cast<int>(fixedY >> kWeightBits);
+    const std::uint32_t wx = fixedX & (kOne - 1);
+    const std::uint32_t wy = fixedY & (kOne - 1);
+    const int x1 = std::min(x0 + 1, width - 1);
+    const int y1 = std::min(y0 + 1, height - 1);
+    const std::uint8_t *top = source.Row(y0);
+    const std::uint8_t *bottom = source.Row(y1);
+    const std::uint8_t *a = top + x0 * kSourceBytes;
+    const std::uint8_t *b = top + x1 * kSourceBytes;
+    const std::uint8_t *c = bottom + x0 * kSourceBytes;
+    const std::uint8_t *d = bottom + x1 * kSourceBytes;
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t upper = a[k] * (kOne - wx) + b[k] * wx;
+      const std::uint32_t lower = c[k] * (kOne - wx) + d[k] * wx;
+      out[k] = static_cast<std::uint8_t>(
+          (upper * (kOne - wy) + lower * wy + kHalfOfProduct) >>
+          (2 * kWeightBits));
+    }
+  }
+}
+
+template <int kSourceBytes, int kTargetBytes>
+void WarpRows(const BgrView &source, const MutableBgrView &target,
+              const LeftWarp &warp, int threads) {
+  const double angle = warp.rotationDegrees * std::numbers::pi / 180;
+  // The inverse of the warp: from a target pixel back to the source.
+  const double c = std::cos(angle) / warp.scale;
+  const double s = std::sin(angle) / warp.scale;
+  const double cx = (source.width - 1) / 2.0;
+  const double cy = (source.height - 1) / 2.0;
+  RunInBands(source.height, threads, 16, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const double qy = y - warp.shiftDown - cy;
+      const SourceLine line{-c * cx + s * qy + cx, s * cx + c * qy + cy, c, -s};
+      WarpRow<kSourceBytes, kTargetBytes>(source, target.Row(y), line);
+    }
+  });
+}
+
+} // namespace
+
+bool WarpLeftPicture(const BgrView &source, const MutableBgrView &target,
+                     const LeftWarp &warp, int threads) {
+  if (source.width != target.width || source.height != target.height ||
+      !(warp.scale > 0))
+    return false;
+  const int kind = source.pixelBytes * 10 + target.pixelBytes;
+  switch (kind) {
+  case 33:
+    WarpRows<3, 3>(source, target, warp, threads);
+    return true;
+  case 34:
+    WarpRows<3, 4>(source, target, warp, threads);
+    return true;
+  case 43:
+    WarpRows<4, 3>(source, target, warp, threads);
+    return true;
+  case 44:
+    WarpRows<4, 4>(source, target, warp, threads);
+    return true;
+  default:
+    return false;
+  }
+}

@@ -1,0 +1,170 @@
+#include "batch/align/leftwarp.h"
+
+#include "tests/align/stereoeye.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// 6 x 5 with a different colour in each corner, so that flipped rows,
+// flipped columns and swapped red and blue all show.
+StereoEye CornerFixture() {
+  StereoEye eye = BlankEye(6, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      std::uint8_t *p = eye.At(x, y);
+      p[0] = static_cast<std::uint8_t>(10 + 20 * x); // blue
+      p[1] = static_cast<std::uint8_t>(5 + 40 * y);  // green
+      p[2] = static_cast<std::uint8_t>(200 - 7 * x * y);
+    }
+  eye.At(0, 0)[2] = 255;
+  eye.At(5, 0)[0] = 255;
+  eye.At(0, 4)[1] = 255;
+  eye.At(5, 4)[2] = 0;
+  return eye;
+}
+
+// A smooth, detailed picture: bilinear interpolation of it differs from the
+// exact value by little, so two implementations agree closely.
+StereoEye SmoothFixture(int width, int height) {
+  StereoEye eye = BlankEye(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < 3; ++k)
+        eye.At(x, y)[k] = static_cast<std::uint8_t>(
+            127.5 + 120 * std::sin(0.05 * (k + 1) * x + 0.031 * y) *
+                        std::cos(0.043 * y - 0.02 * k * x));
+  return eye;
+}
+
+StereoEye Warped(const StereoEye &source, const LeftWarp &warp,
+                 int threads = 0) {
+  StereoEye out = BlankEye(source.width, source.height);
+  EXPECT_TRUE(WarpLeftPicture(source.View(), out.MutableView(), warp, threads));
+  return out;
+}
+
+TEST(LeftWarpTest, WholePixelWarpsMoveEveryPixelUnchanged) {
+  const StereoEye eye = CornerFixture();
+  struct Case {
+    LeftWarp warp;
+    // Target (x, y) comes from the source at (ax x + bx, ay y + by).
+    int ax, bx, ay, by;
+  };
+  const Case cases[] = {
+      {{0, 1, 0}, 1, 0, 1, 0},      {{0, 1, 2}, 1, 0, 1, -2},
+      {{0, 1, -1}, 1, 0, 1, 1},     {{180, 1, 0}, -1, 5, -1, 4},
+      {{-180, 1, 1}, -1, 5, -1, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.warp.rotationDegrees << " deg "
+                                      << c.warp.shiftDown << " down");
+    const StereoEye out = Warped(eye, c.warp);
+    for (int y = 0; y < eye.height; ++y)
+      for (int x = 0; x < eye.width; ++x) {
+        const int sx = c.ax * x + c.bx;
+        const int sy = c.ay * y + c.by;
+        const bool inside =
+            sx >= 0 && sx < eye.width && sy >= 0 && sy < eye.height;
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(out.At(x, y)[k], inside ? eye.At(sx, sy)[k] : 0)
+              << "(" << x << ", " << y << ") channel " << k;
+      }
+  }
+}
+
+TEST(LeftWarpTest, AgreesWithAnIndependentWarp) {
+  const StereoEye eye = SmoothFixture(161, 120);
+  const LeftWarp warps[] = {
+      {1.7, 1.0, 0.0}, {-2.0, 0.98, 0.3}, {0.4, 1.02, -0.45}, {5, 0.95, 0}};
+  for (const LeftWarp &warp : warps) {
+    SCOPED_TRACE(::testing::Message()
+                 << warp.rotationDegrees << " deg " << warp.scale << " scale "
+                 << warp.shiftDown << " down");
+    const StereoEye ours = Warped(eye, warp);
+    const StereoEye theirs =
+        WarpedEye(eye, warp.rotationDegrees, warp.scale, warp.shiftDown);
+    // The two differ in how they treat the outer half pixel, so only the
+    // inside is compared; there, rounding to 1/1024 of a pixel moves a value
+    // by at most one level.
+    for (int y = 2; y < eye.height - 2; ++y)
+      for (int x = 2; x < eye.width - 2; ++x) {
+        const bool black = ours.At(x, y)[0] == 0 && ours.At(x, y)[1] == 0 &&
+                           ours.At(x, y)[2] == 0;
+        const bool theirsBlack = theirs.At(x, y)[0] == 0 &&
+                                 theirs.At(x, y)[1] == 0 &&
+                                 theirs.At(x, y)[2] == 0;
+        if (black || theirsBlack)
+          continue;
+        for (int k = 0; k < 3; ++k)
+          ASSERT_LE(std::abs(ours.At(x, y)[k] - theirs.At(x, y)[k]), 1)
+              << "(" << x << ", " << y << ") channel " << k;
+      }
+    // A corner is black where it comes from well outside the picture, and
+    // only there (the fixture has no black).
+    const double angle = warp.rotationDegrees * std::numbers::pi / 180;
+    const double cx = (eye.width - 1) / 2.0;
+    const double cy = (eye.height - 1) / 2.0;
+    for (const int x : {0, eye.width - 1})
+      for (const int y : {0, eye.height - 1}) {
+        const double qx = x - cx;
+        const double qy = y - warp.shiftDown - cy;
+        const double sx =
+            (std::cos(angle) * qx + std::sin(angle) * qy) / warp.scale + cx;
+        const double sy =
+            (-std::sin(angle) * qx + std::cos(angle) * qy) / warp.scale + cy;
+        const double outside =
+            std::max({-sx, sx - (eye.width - 1), -sy, sy - (eye.height - 1)});
+        if (std::abs(outside) < 1)
+          continue;
+        const int sum = ours.At(x, y)[0] + ours.At(x, y)[1] + ours.At(x, y)[2];
+        EXPECT_EQ(sum == 0, outside > 0) << "corner " << x << ", " << y;
+      }
+  }
+}
+
+TEST(LeftWarpTest, CanvasPixelsAndThreadsGiveTheSamePicture) {
+  const StereoEye eye = SmoothFixture(203, 157);
+  const LeftWarp warp{-1.3, 1.013, 0.4};
+  const StereoEye oneThread = Warped(eye, warp, 1);
+  EXPECT_EQ(Warped(eye, warp, 7).bgr, oneThread.bgr);
+
+  // A canvas' store: blue, green, red and a byte that is written 255.
+  std::vector<std::uint8_t> canvas(4 * std::size_t(eye.width) * eye.height);
+  std::vector<std::uint8_t> warpedCanvas(canvas.size(), 7);
+  for (std::size_t i = 0; i < std::size_t(eye.width) * eye.height; ++i) {
+    std::copy_n(&eye.bgr[3 * i], 3, &canvas[4 * i]);
+    canvas[4 * i + 3] = 99;
+  }
+  const std::ptrdiff_t rowBytes = 4 * eye.width;
+  ASSERT_TRUE(WarpLeftPicture(
+      {canvas.data(), eye.width, eye.height, rowBytes, 4},
+      {warpedCanvas.data(), eye.width, eye.height, rowBytes, 4}, warp));
+  for (std::size_t i = 0; i < std::size_t(eye.width) * eye.height; ++i) {
+    ASSERT_EQ(warpedCanvas[4 * i + 3], 255) << i;
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(warpedCanvas[4 * i + k], oneThread.bgr[3 * i + k]) << i;
+  }
+}
+
+TEST(LeftWarpTest, RefusesWhatItCannotWarp) {
+  StereoEye eye = BlankEye(8, 6);
+  StereoEye other = BlankEye(8, 7);
+  other.bgr.assign(other.bgr.size(), 42);
+  EXPECT_FALSE(WarpLeftPicture(eye.View(), other.MutableView(), {}));
+  EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, 0, 0}));
+  EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, -1, 0}));
+  MutableBgrView odd = eye.MutableView();
+  odd.pixelBytes = 2;
+  EXPECT_FALSE(WarpLeftPicture(eye.View(), odd, {}));
+  EXPECT_EQ(other.bgr, std::vector<std::uint8_t>(other.bgr.size(), 42));
+}
+
+} // namespace
