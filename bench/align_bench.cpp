@@ -199,9 +199,9 @@ std::unique_ptr<LRMemoryDC> ReadCanvas(const std::string &path) {
   return canvas;
 }
 
-BgrView ViewOf(const vMemoryDC &canvas) {
+PictureView ViewOf(const vMemoryDC &canvas) {
   return {reinterpret_cast<const std::uint8_t *>(canvas.Row(0)), canvas.Width(),
-          canvas.Height(), std::ptrdiff_t{4} * canvas.Width(), 4};
+          canvas.Height(), std::size_t{4} * canvas.Width(), 4};
 }
 
 void MeasureSpeed(const StereoEye &left, const StereoEye &right,
@@ -241,10 +241,10 @@ void MeasureSpeed(const StereoEye &left, const StereoEye &right,
       LRMemoryDC warped(kWidth, kHeight);
       if (!warped.MakeStore())
         Fail("no memory for the warped picture");
-      const BgrView to = ViewOf(warped);
+      const PictureView to = ViewOf(warped);
       WarpLeftPicture(ViewOf(*leftCanvas),
                       {const_cast<std::uint8_t *>(to.pixels), to.width,
-                       to.height, to.rowBytes, 4},
+                       to.height, to.pitch, 4},
                       applied.warp);
     }
     const auto end = std::chrono::steady_clock::now();

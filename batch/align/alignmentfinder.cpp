@@ -275,7 +275,8 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
 
 namespace {
 
-PairAlignment Align(const BgrView &left, const BgrView &right, int threads) {
+PairAlignment Align(const PictureView &left, const PictureView &right,
+                    int threads) {
   if (left.width != right.width || left.height != right.height)
     return NotFound(AlignmentFailure::kSizesDiffer);
   const int width = left.width;
@@ -373,7 +374,7 @@ PairAlignment Align(const BgrView &left, const BgrView &right, int threads) {
 
 } // namespace
 
-PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
+PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
                             int threads) {
   try {
     return Align(left, right, threads);

@@ -1,7 +1,7 @@
 #ifndef BATCH_ALIGN_ALIGNMENTFINDER_H
 #define BATCH_ALIGN_ALIGNMENTFINDER_H
 
-#include "batch/align/bgrview.h"
+#include "batch/pictureview.h"
 
 // Why a pair could not be aligned.
 enum class AlignmentFailure {
@@ -48,7 +48,7 @@ struct PairAlignment {
 // threads (0: one per core). Not found, with the reason, for pictures too
 // small or too flat to match, too few matched tiles, a fit beyond the limits,
 // or too little memory for its working copies (some tens of megabytes).
-PairAlignment FindAlignment(const BgrView &left, const BgrView &right,
+PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
                             int threads = 0);
 
 #endif

@@ -17,7 +17,7 @@ GreyImage::GreyImage(int width, int height)
     : width(width), height(height),
       pixels(static_cast<std::size_t>(width) * height) {}
 
-GreyImage GreyImage::Downscaled(const BgrView &picture, int factor,
+GreyImage GreyImage::Downscaled(const PictureView &picture, int factor,
                                 int threads) {
   GreyImage grey(picture.width / factor, picture.height / factor);
   // Each weighted sum is at most factor^2 x 256 x 255: 64 bits hold it for
@@ -32,7 +32,7 @@ GreyImage GreyImage::Downscaled(const BgrView &picture, int factor,
         const std::uint8_t *in = picture.Row(y * factor + dy);
         for (int x = 0; x < grey.width; ++x) {
           std::uint64_t sum = 0;
-          for (int dx = 0; dx < factor; ++dx, in += picture.pixelBytes)
+          for (int dx = 0; dx < factor; ++dx, in += picture.bytesPerPixel)
             sum +=
                 kBlueWeight * in[0] + kGreenWeight * in[1] + kRedWeight * in[2];
           sums[x] += sum;

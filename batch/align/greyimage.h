@@ -1,7 +1,7 @@
 #ifndef BATCH_ALIGN_GREYIMAGE_H
 #define BATCH_ALIGN_GREYIMAGE_H
 
-#include "batch/align/bgrview.h"
+#include "batch/pictureview.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,7 +16,8 @@ public:
   // The grey levels of `picture`, each the mean of a `factor` x `factor`
   // block; columns and rows past the last whole block are left out. Row
   // bands run on up to `threads` threads (0: one per core).
-  static GreyImage Downscaled(const BgrView &picture, int factor, int threads);
+  static GreyImage Downscaled(const PictureView &picture, int factor,
+                              int threads);
 
   // Half the size, each pixel the mean of a 2 x 2 block.
   GreyImage Halved() const;

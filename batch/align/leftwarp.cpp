@@ -25,7 +25,8 @@ struct SourceLine {
 };
 
 template <int kSourceBytes, int kTargetBytes>
-void WarpRow(const BgrView &source, std::uint8_t *out, const SourceLine &line) {
+void WarpRow(const PictureView &source, std::uint8_t *out,
+             const SourceLine &line) {
   const int width = source.width;
   const int height = source.height;
   const double lastX = width - 1;
@@ -67,7 +68,7 @@ void WarpRow(const BgrView &source, std::uint8_t *out, const SourceLine &line) {
 }
 
 template <int kSourceBytes, int kTargetBytes>
-void WarpRows(const BgrView &source, const MutableBgrView &target,
+void WarpRows(const PictureView &source, const MutablePictureView &target,
               const LeftWarp &warp, int threads) {
   const double angle = warp.rotationDegrees * std::numbers::pi / 180;
   // The inverse of the warp: from a target pixel back to the source.
@@ -86,12 +87,13 @@ void WarpRows(const BgrView &source, const MutableBgrView &target,
 
 } // namespace
 
-bool WarpLeftPicture(const BgrView &source, const MutableBgrView &target,
-                     const LeftWarp &warp, int threads) {
+bool WarpLeftPicture(const PictureView &source,
+                     const MutablePictureView &target, const LeftWarp &warp,
+                     int threads) {
   if (source.width != target.width || source.height != target.height ||
       !(warp.scale > 0))
     return false;
-  const int kind = source.pixelBytes * 10 + target.pixelBytes;
+  const int kind = source.bytesPerPixel * 10 + target.bytesPerPixel;
   switch (kind) {
   case 33:
     WarpRows<3, 3>(source, target, warp, threads);

@@ -1,7 +1,7 @@
 #ifndef BATCH_ALIGN_LEFTWARP_H
 #define BATCH_ALIGN_LEFTWARP_H
 
-#include "batch/align/bgrview.h"
+#include "batch/pictureview.h"
 
 // A correction of the left picture: turned clockwise as seen on the screen
 // by `rotationDegrees` and scaled by `scale` about its centre, then moved
@@ -25,7 +25,8 @@ struct LeftWarp {
 // shared out on up to `threads` threads (0: one per core). False, and nothing
 // written, when the two differ in size, a pixel is neither 3 nor 4 bytes, or
 // the scale is not positive.
-bool WarpLeftPicture(const BgrView &source, const MutableBgrView &target,
-                     const LeftWarp &warp, int threads = 0);
+bool WarpLeftPicture(const PictureView &source,
+                     const MutablePictureView &target, const LeftWarp &warp,
+                     int threads = 0);
 
 #endif

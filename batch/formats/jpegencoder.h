@@ -2,7 +2,7 @@
 #define BATCH_FORMATS_JPEGENCODER_H
 
 #include "batch/formats/encodestatus.h"
-#include "batch/formats/pictureview.h"
+#include "batch/pictureview.h"
 #include "platform/bytesink.h"
 
 constexpr int kDefaultJpegQuality = 92;

@@ -2,7 +2,7 @@
 #define BATCH_FORMATS_PNGENCODER_H
 
 #include "batch/formats/encodestatus.h"
-#include "batch/formats/pictureview.h"
+#include "batch/pictureview.h"
 #include "platform/bytesink.h"
 
 // Writes `picture` to `sink` as an 8-bit RGB PNG with libspng, row by row, so

@@ -2,7 +2,7 @@
 #define BATCH_FORMATS_TGAENCODER_H
 
 #include "batch/formats/encodestatus.h"
-#include "batch/formats/pictureview.h"
+#include "batch/pictureview.h"
 #include "platform/bytesink.h"
 
 // Writes `picture` to `sink` as an uncompressed 24-bit TGA with the top row

@@ -171,8 +171,8 @@ TEST(AlignmentFinderTest, RepeatedTextureAndTwoDepths) {
   std::vector<std::uint8_t> canvas(4 * left.bgr.size() / 3, 255);
   for (std::size_t i = 0; i < left.bgr.size() / 3; ++i)
     std::copy_n(&left.bgr[3 * i], 3, &canvas[4 * i]);
-  const BgrView canvasView{canvas.data(), left.width, left.height,
-                           std::ptrdiff_t{4} * left.width, 4};
+  const PictureView canvasView{canvas.data(), left.width, left.height,
+                               std::size_t{4} * left.width, 4};
   const PairAlignment fromCanvas = FindAlignment(canvasView, right.View());
   EXPECT_EQ(fromCanvas.verticalOffset, found.verticalOffset);
   EXPECT_EQ(fromCanvas.rotationDegrees, found.rotationDegrees);

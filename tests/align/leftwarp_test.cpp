@@ -143,7 +143,7 @@ TEST(LeftWarpTest, CanvasPixelsAndThreadsGiveTheSamePicture) {
     std::copy_n(&eye.bgr[3 * i], 3, &canvas[4 * i]);
     canvas[4 * i + 3] = 99;
   }
-  const std::ptrdiff_t rowBytes = 4 * eye.width;
+  const std::size_t rowBytes = 4 * std::size_t(eye.width);
   ASSERT_TRUE(WarpLeftPicture(
       {canvas.data(), eye.width, eye.height, rowBytes, 4},
       {warpedCanvas.data(), eye.width, eye.height, rowBytes, 4}, warp));
@@ -161,8 +161,8 @@ TEST(LeftWarpTest, RefusesWhatItCannotWarp) {
   EXPECT_FALSE(WarpLeftPicture(eye.View(), other.MutableView(), {}));
   EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, 0, 0}));
   EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, -1, 0}));
-  MutableBgrView odd = eye.MutableView();
-  odd.pixelBytes = 2;
+  MutablePictureView odd = eye.MutableView();
+  odd.bytesPerPixel = 2;
   EXPECT_FALSE(WarpLeftPicture(eye.View(), odd, {}));
   EXPECT_EQ(other.bgr, std::vector<std::uint8_t>(other.bgr.size(), 42));
 }

@@ -1,7 +1,7 @@
 #ifndef TESTS_ALIGN_STEREOEYE_H
 #define TESTS_ALIGN_STEREOEYE_H
 
-#include "batch/align/bgrview.h"
+#include "batch/pictureview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,11 @@ struct StereoEye {
   int height = 0;
   std::vector<std::uint8_t> bgr;
 
-  BgrView View() const {
-    return {bgr.data(), width, height, std::ptrdiff_t{3} * width, 3};
+  PictureView View() const {
+    return {bgr.data(), width, height, std::size_t{3} * width, 3};
   }
-  MutableBgrView MutableView() {
-    return {bgr.data(), width, height, std::ptrdiff_t{3} * width, 3};
+  MutablePictureView MutableView() {
+    return {bgr.data(), width, height, std::size_t{3} * width, 3};
   }
   std::uint8_t *At(int x, int y) {
     return bgr.data() + 3 * (std::size_t(y) * width + x);
