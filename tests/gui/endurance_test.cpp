@@ -1,5 +1,5 @@
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafixture.h"
 
 #include <fstream>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 #include "anaglyph/alignsettings.h"
-#include "tgafixture.h"
+#include "tests/support/procstatus.h"
+#include "tests/support/tgafixture.h"
 #include "view/tandemcanvaspane.h"
-
-#include "../procstatus.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

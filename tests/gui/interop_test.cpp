@@ -1,6 +1,6 @@
-#include "anaglyphmodel.h"
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/anaglyphmodel.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafixture.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "anaglyph/alignsettings.h"
-#include "tgafixture.h"
+#include "tests/support/tgafixture.h"
 #include "view/tandemcanvaspane.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "image/tgacodec.h"
-#include "platform/memorybytesource.h"
-#include "tests/headless/tgadecode.h"
 
-#include "../procstatus.h"
+#include "platform/memorybytesource.h"
+#include "tests/support/procstatus.h"
+#include "tests/support/tgadecode.h"
 
 #include <gtest/gtest.h>
 

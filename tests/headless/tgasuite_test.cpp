@@ -1,6 +1,6 @@
 #include "image/tgacodec.h"
-#include "tests/filebytes.h"
-#include "tests/headless/tgadecode.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tgadecode.h"
 
 #include <gtest/gtest.h>
 

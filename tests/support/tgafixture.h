@@ -1,7 +1,7 @@
-#ifndef TESTS_GUI_TGAFIXTURE_H
-#define TESTS_GUI_TGAFIXTURE_H
+#ifndef TESTS_SUPPORT_TGAFIXTURE_H
+#define TESTS_SUPPORT_TGAFIXTURE_H
 
-#include "tests/filebytes.h"
+#include "tests/support/filebytes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
-#ifndef TESTS_FILEBYTES_H
-#define TESTS_FILEBYTES_H
+#ifndef TESTS_SUPPORT_FILEBYTES_H
+#define TESTS_SUPPORT_FILEBYTES_H
 
 #include <fstream>
 #include <iterator>
