@@ -1,4 +1,5 @@
 #include "tests/gui/windowfixture.h"
+#include "tests/support/tgafile.h"
 #include "tests/support/tgafixture.h"
 
 #include <fstream>

@@ -3,13 +3,14 @@
 
 #include "tests/support/filebytes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-// Small TGA files drawn in code. Pixels are given top row first as 0x00RRGGBB
-// and stored in the row order the descriptor byte asks for.
+// TGA files drawn in code. Pixels are given top row first as 0x00RRGGBB
+// and stored in the row order the descriptor byte asks for; every other
+// header field is settable, so that refused files are drawn the same way.
 struct TgaFixture {
   int width = 6;
   int height = 5;
@@ -24,43 +25,46 @@ struct TgaFixture {
                                       (x + y) * 10);
   };
 
+  // The 18 bytes of the header alone.
+  std::string Header() const {
+    std::string header(18, '\0');
+    header[0] = static_cast<char>(idLength);
+    header[1] = static_cast<char>(colorMapType);
+    header[2] = static_cast<char>(imageType);
+    header[8] = static_cast<char>(xOrigin & 0xFF);
+    header[9] = static_cast<char>(xOrigin >> 8);
+    header[12] = static_cast<char>(width & 0xFF);
+    header[13] = static_cast<char>((width >> 8) & 0xFF);
+    header[14] = static_cast<char>(height & 0xFF);
+    header[15] = static_cast<char>((height >> 8) & 0xFF);
+    header[16] = static_cast<char>(pixelDepth);
+    header[17] = static_cast<char>(descriptor);
+    return header;
+  }
+
+  // The header, an image ID of `idLength` bytes and three bytes a pixel,
+  // blue first, whatever the depth says.
   std::string Bytes() const {
-    std::string file(18, '\0');
-    file[0] = static_cast<char>(idLength);
-    file[1] = static_cast<char>(colorMapType);
-    file[2] = static_cast<char>(imageType);
-    file[8] = static_cast<char>(xOrigin & 0xFF);
-    file[9] = static_cast<char>(xOrigin >> 8);
-    file[12] = static_cast<char>(width & 0xFF);
-    file[13] = static_cast<char>((width >> 8) & 0xFF);
-    file[14] = static_cast<char>(height & 0xFF);
-    file[15] = static_cast<char>((height >> 8) & 0xFF);
-    file[16] = static_cast<char>(pixelDepth);
-    file[17] = static_cast<char>(descriptor);
-    file.append(idLength, 'i');
+    std::string file = Header() + std::string(idLength, 'i');
+    const std::size_t start = file.size();
+    file.resize(start + 3 * static_cast<std::size_t>(width) * height);
+    char *out = file.data() + start;
     for (int r = 0; r < height; ++r) {
       const int y = descriptor == 0 ? height - 1 - r : r;
-      for (int x = 0; x < width; ++x) {
+      for (int x = 0; x < width; ++x, out += 3) {
         const std::uint32_t c = color(x, y);
-        file += static_cast<char>(c & 0xFF);
-        file += static_cast<char>((c >> 8) & 0xFF);
-        file += static_cast<char>((c >> 16) & 0xFF);
+        out[0] = static_cast<char>(c & 0xFF);
+        out[1] = static_cast<char>((c >> 8) & 0xFF);
+        out[2] = static_cast<char>((c >> 16) & 0xFF);
       }
     }
     return file;
   }
 
-  void Write(const std::string &path) const { WriteBytes(path, Bytes()); }
+  bool Write(const std::string &path) const {
+    return WriteBytes(path, Bytes());
+  }
 };
-
-inline int Byte(const std::string &file, std::size_t at) {
-  return static_cast<std::uint8_t>(file.at(at));
-}
-
-// A 16-bit field, low byte first.
-inline int Word(const std::string &file, std::size_t at) {
-  return Byte(file, at) | Byte(file, at + 1) << 8;
-}
 
 // The colour ReadPixel gives for 0x00RRGGBB.
 inline unsigned AsReadPixel(std::uint32_t rgb) {
