@@ -16,6 +16,9 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
   exec xvfb-run -a -n 170 -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
+# shellcheck source-path=SCRIPTDIR source=../support/xsession.sh
+source "$(dirname "$(readlink -f "$0")")/../support/xsession.sh"
+
 build=$(cd "$1" && pwd)
 has_batch=$2
 has_man=$3
@@ -90,9 +93,7 @@ mv "$prefix" "$work/moved"
 prefix="$work/moved"
 ini="$prefix/$app_dir/Tandem.ini"
 
-openbox >/dev/null 2>&1 &
-sleep 1
-window_of() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+start_window_manager || fail "openbox did not start"
 
 (cd / && exec "$prefix/bin/lumivex") >"$work/out.log" 2>&1 &
 pid=$!
@@ -115,7 +116,7 @@ help=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Lumivex Help$'")
 wmctrl -i -c "$help"
 sleep 0.5
 wmctrl -i -c "$frame"
-timeout 20 tail --pid="$pid" -f /dev/null || fail "installed program did not end"
+wait_for_exit "$pid" 20 || fail "installed program did not end"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit code $status"; }
