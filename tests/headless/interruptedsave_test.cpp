@@ -7,10 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 100, kHeight = 60;
 constexpr long kFileSize = 18 + 3l * kWidth * kHeight;
-// Three rows a piece: the file is written in twenty pieces.
+// Three rows a piece: the pixels go to the file in twenty writes.
 constexpr std::size_t kChunkBytes = 1024;
 // The child's exit status when it cannot be traced.
 constexpr int kNotTraced = 77;
@@ -110,7 +110,7 @@ TEST_F(InterruptedSaveTest, TargetHoldsTheOldOrTheWholeNewFile) {
       {"at once", -1},
       {"when the temporary file appears", 0},
       {"half written", kFileSize / 2},
-      {"all written, being synced", kFileSize},
+      {"all written, not yet synced", kFileSize},
       {"not killed", kFileSize + 1},
   };
   for (const auto &m : moments) {
