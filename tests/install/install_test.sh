@@ -17,7 +17,7 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
 fi
 
 # shellcheck source-path=SCRIPTDIR source=../support/xsession.sh
-source "$(dirname "$(readlink -f "$0")")/../support/xsession.sh"
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xsession.sh"
 
 build=$(cd "$1" && pwd)
 has_batch=$2

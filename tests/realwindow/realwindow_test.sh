@@ -13,7 +13,7 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
 fi
 
 # shellcheck source-path=SCRIPTDIR source=../support/xsession.sh
-source "$(dirname "$(readlink -f "$0")")/../support/xsession.sh"
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xsession.sh"
 
 tandem=$1
 shot=${2:-}
@@ -106,7 +106,9 @@ finish close_main_window
 
 for how in choose_exit close_frame; do
   start
-  sleep 1
+  # At the first start the notice shows some 40 ms after the frame, also in
+  # the sanitizer build; half a second is ample time for one to show.
+  sleep 0.5
   if xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1; then
     fail "unexpected notice at start with a settings file present"
   fi
