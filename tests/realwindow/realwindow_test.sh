@@ -39,10 +39,12 @@ start() {
 
 finish() { # how
   # A save writes a temporary file and renames it to Tandem.ini: the rename
-  # is what lands under that name.
+  # is what lands under that name. The last watcher's files go first, so
+  # that its report is not read as this one's.
+  rm -f "$work/writes" "$work/watching"
   inotifywait -m -e close_write -e moved_to --format '%f' "$work" >"$work/writes" 2>"$work/watching" &
   watcher=$!
-  wait_until 10 grep -q 'Watches established' "$work/watching" ||
+  wait_until 10 grep -qs 'Watches established' "$work/watching" ||
     fail "inotifywait did not start watching"
   "$@"
   local status=0
@@ -50,7 +52,7 @@ finish() { # how
   wait "$pid" || status=$?
   # The program has ended, so every write it made is already reported; the
   # watcher only has to print them.
-  wait_until 5 grep -qx 'Tandem.ini' "$work/writes" || true
+  wait_until 5 grep -qsx 'Tandem.ini' "$work/writes" || true
   sleep 0.1
   kill "$watcher" 2>/dev/null || true
   [ "$status" -eq 0 ] || fail "exit code $status after: $*"
