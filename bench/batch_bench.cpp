@@ -3,6 +3,7 @@
 // ratio: how the folder mode scales with the cores of this machine.
 
 #include "image/tgacodec.h"
+#include "tests/support/tgafixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,29 +32,21 @@ namespace {
 // an uncompressed 24-bit file stored bottom row first.
 void WriteEye(const std::string &path, int width, int height, int shiftX,
               int shiftY) {
-  TgaHeader header;
-  header.imageType = 2;
-  header.pixelDepth = 24;
-  std::vector<std::uint8_t> file(kTgaHeaderSize +
-                                 3ull * width * static_cast<unsigned>(height));
-  EncodeTgaHeader(header, width, height, file.data());
-  std::uint8_t *out = file.data() + kTgaHeaderSize;
-  for (int stored = 0; stored < height; ++stored) {
-    const int y = height - 1 - stored + shiftY;
-    for (int column = 0; column < width; ++column, out += 3) {
-      const int x = column + shiftX;
-      const std::uint32_t noise =
-          (static_cast<std::uint32_t>(x) * 0x9E3779B1u ^
-           static_cast<std::uint32_t>(y) * 0x85EBCA77u) >>
-          24;
-      out[0] = static_cast<std::uint8_t>((x / 7 + y / 5) * 3 + noise);
-      out[1] = static_cast<std::uint8_t>(y * 255 / height + (noise & 15));
-      out[2] = static_cast<std::uint8_t>(x * 255 / width + (noise >> 4));
-    }
-  }
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() ||
-      std::fclose(f) != 0)
+  TgaFixture eye;
+  eye.width = width;
+  eye.height = height;
+  eye.color = [=](int column, int row) {
+    const int x = column + shiftX;
+    const int y = row + shiftY;
+    const std::uint32_t noise = (static_cast<std::uint32_t>(x) * 0x9E3779B1u ^
+                                 static_cast<std::uint32_t>(y) * 0x85EBCA77u) >>
+                                24;
+    const std::uint32_t blue = (x / 7 + y / 5) * 3 + noise;
+    const std::uint32_t green = y * 255 / height + (noise & 15);
+    const std::uint32_t red = x * 255 / width + (noise >> 4);
+    return (red & 0xFF) << 16 | (green & 0xFF) << 8 | (blue & 0xFF);
+  };
+  if (!eye.Write(path))
     Fail("cannot write " + path);
 }
 

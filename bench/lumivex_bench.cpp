@@ -4,6 +4,9 @@
 // so that the shared machine's noise hits both alike.
 
 #include "anaglyph/alignsettings.h"
+#include "tests/support/procstatus.h"
+#include "tests/support/tgafile.h"
+#include "tests/support/tgafixture.h"
 #include "view/tandemcanvaspane.h"
 
 #include <QApplication>
@@ -18,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kViewWidth = 1200;
 constexpr int kViewHeight = 800;
-constexpr int kTgaHead = 18;
+constexpr std::size_t kTgaHead = TgaFile::kHeaderBytes;
 
 [[noreturn]] void Fail(const std::string &message) {
   std::fprintf(stderr, "lumivex_bench: %s\n", message.c_str());
@@ -87,25 +90,15 @@ void ScenePixel(int x, int y, int width, int height, std::uint8_t *bgr) {
 // seen from (shiftX, shiftY).
 void WriteScene(const std::string &path, int width, int height, int shiftX,
                 int shiftY) {
-  const std::size_t size =
-      kTgaHead + static_cast<std::size_t>(width) * height * 3;
-  std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[size]);
-  std::memset(file.get(), 0, kTgaHead);
-  file[2] = 2;
-  file[12] = static_cast<std::uint8_t>(width & 0xFF);
-  file[13] = static_cast<std::uint8_t>(width >> 8);
-  file[14] = static_cast<std::uint8_t>(height & 0xFF);
-  file[15] = static_cast<std::uint8_t>(height >> 8);
-  file[16] = 24;
-  file[17] = 0;
-  std::uint8_t *out = file.get() + kTgaHead;
-  for (int stored = 0; stored < height; ++stored) {
-    const int y = height - 1 - stored;
-    for (int x = 0; x < width; ++x, out += 3)
-      ScenePixel(x + shiftX, y + shiftY, width, height, out);
-  }
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(file.get(), 1, size, f) != size || std::fclose(f) != 0)
+  TgaFixture scene;
+  scene.width = width;
+  scene.height = height;
+  scene.color = [=](int x, int y) {
+    std::uint8_t bgr[3];
+    ScenePixel(x + shiftX, y + shiftY, width, height, bgr);
+    return static_cast<std::uint32_t>(bgr[2] << 16 | bgr[1] << 8 | bgr[0]);
+  };
+  if (!scene.Write(path))
     Fail("cannot write " + path);
 }
 
@@ -140,8 +133,6 @@ FileBytes ReadWhole(const std::string &path) {
   return file;
 }
 
-int Word(const std::uint8_t *at) { return at[0] | at[1] << 8; }
-
 int Gray(int red, int green, int blue, int brightness) {
   const int luma = (30 * red + 59 * green + 11 * blue) / 100;
   return std::clamp((luma + red + green + blue) / 4 + brightness, 0, 255);
@@ -167,9 +158,13 @@ FloorTimes RunFloor(const std::string &leftPath, const std::string &rightPath,
     Fail("floor: a file is shorter than its header");
   const std::uint8_t *lh = left.bytes.get();
   const std::uint8_t *rh = right.bytes.get();
-  const int width = Word(rh + 12);
-  const int height = Word(rh + 14);
-  if (Word(lh + 12) != width || Word(lh + 14) != height)
+  const std::string_view leftHeader(reinterpret_cast<const char *>(lh),
+                                    kTgaHead);
+  const std::string_view rightHeader(reinterpret_cast<const char *>(rh),
+                                     kTgaHead);
+  const int width = Word(rightHeader, 12);
+  const int height = Word(rightHeader, 14);
+  if (Word(leftHeader, 12) != width || Word(leftHeader, 14) != height)
     Fail("floor: the pictures differ in size");
   const std::size_t pixels = static_cast<std::size_t>(width) * height * 3;
   if (left.size < kTgaHead + lh[0] + pixels ||
@@ -339,16 +334,6 @@ void ShowPane(TandemCanvasPane &pane, bool shown) {
 }
 
 // ---- Memory ----------------------------------------------------------------
-
-long StatusKiB(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-      return std::strtol(line.c_str() + n + 1, nullptr, 10);
-  return -1;
-}
 
 struct ChildMemory {
   long baselineKiB = 0;
@@ -683,7 +668,7 @@ int main(int argc, char **argv) {
   const double startUp = Ms(started, Clock::now());
 
   if (o.compose || o.onlyOurs) {
-    const long baseline = StatusKiB("VmRSS");
+    const long baseline = static_cast<long>(ProcStatusBytes("VmRSS") / 1024);
     const PathTimes t = RunOurs(pane, o.left, o.right, o.out, o.settings);
     if (o.times)
       std::fprintf(stderr,
@@ -692,7 +677,7 @@ int main(int argc, char **argv) {
                    startUp, t.loadLeft, t.loadRight, t.make, t.save, t.whole);
     if (o.onlyOurs)
       std::printf("baseline_kib=%ld peak_kib=%ld\n", baseline,
-                  StatusKiB("VmHWM"));
+                  static_cast<long>(ProcStatusBytes("VmHWM") / 1024));
     return 0;
   }
 

@@ -3,7 +3,7 @@
 #include "batch/align/autoalignment.h"
 #include "tests/align/alignmenterror.h"
 #include "tests/align/stereoeye.h"
-#include "tests/procstatus.h"
+#include "tests/support/procstatus.h"
 
 #include <gtest/gtest.h>
 

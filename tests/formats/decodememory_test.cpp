@@ -1,7 +1,7 @@
 #include "batch/formats/decodememory.h"
 
 #include "tests/formats/formatfixtures.h"
-#include "tests/gui/tgafixture.h"
+#include "tests/support/tgafixture.h"
 
 namespace {
 

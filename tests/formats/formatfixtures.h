@@ -2,7 +2,7 @@
 #define TESTS_FORMATS_FORMATFIXTURES_H
 
 #include "batch/formats/decodedpicture.h"
-#include "tests/filebytes.h"
+#include "tests/support/filebytes.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "batch/formats/jpegheader.h"
 #include "tests/formats/formatfixtures.h"
-#include "tests/procstatus.h"
+#include "tests/support/procstatus.h"
 
 #include <sys/resource.h>
 

@@ -115,8 +115,7 @@ TEST(MpoIndex, RefusesIndicesOfFewerThanTwoPicturesOrAThumbnail) {
   for (const MpfSpec &spec : {one, thumbnail}) {
     MpoPicture left;
     MpoPicture right;
-    EXPECT_EQ(MpoFile(spec).Read(left, right).result,
-              Outcome::kOnePicture);
+    EXPECT_EQ(MpoFile(spec).Read(left, right).result, Outcome::kOnePicture);
   }
 }
 

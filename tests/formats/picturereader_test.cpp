@@ -1,7 +1,7 @@
 #include "batch/formats/picturereader.h"
 
 #include "tests/formats/formatfixtures.h"
-#include "tests/gui/tgafixture.h"
+#include "tests/support/tgafixture.h"
 
 #include <sys/stat.h>
 
@@ -88,8 +88,7 @@ TEST(PictureReader, RefusesWhatItCannotReadWithAMessage) {
       {"cmyk.jpg", ReadBytes(Fixture("cmyk.jpg")), Outcome::kCmyk,
        "a CMYK JPEG, only RGB and grey pictures can be read"},
       {"cut.jpg", ReadBytes(Fixture("baseline420.jpg")).substr(0, 700),
-       Outcome::kCorrupt,
-       "cannot be decoded: Premature end of JPEG file"},
+       Outcome::kCorrupt, "cannot be decoded: Premature end of JPEG file"},
   };
   for (const auto &c : cases) {
     const std::string path = Fixture(c.name);

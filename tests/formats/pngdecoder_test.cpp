@@ -1,7 +1,7 @@
 #include "batch/formats/pngdecoder.h"
 
 #include "tests/formats/formatfixtures.h"
-#include "tests/procstatus.h"
+#include "tests/support/procstatus.h"
 
 #include <sys/resource.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "windowfixture.h"
+#include "tests/gui/windowfixture.h"
 
 #include "anaglyph/adjdialog.h"
 

@@ -1,8 +1,8 @@
 #include "anaglyph/adjdialog.h"
 
-#include "dialogdriver.h"
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/dialogdriver.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafixture.h"
 
 #include <QCheckBox>
 #include <QImage>

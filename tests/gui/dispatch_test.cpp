@@ -1,7 +1,6 @@
-#include "tgafixture.h"
-#include "windowfixture.h"
-
 #include "anaglyph/adjdialog.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafixture.h"
 #include "v/vframe.h"
 #include "v/vmenupane.h"
 

@@ -1,12 +1,11 @@
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafile.h"
+#include "tests/support/tgafixture.h"
 
 #include <fstream>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kRounds = 1000;
 
 // The address sanitizer holds freed memory back on purpose; there the leak
 // checker at exit is what counts.
@@ -15,6 +14,11 @@ constexpr bool kFreedMemoryReturns = false;
 #else
 constexpr bool kFreedMemoryReturns = true;
 #endif
+
+// The full length only where the memory is compared; elsewhere enough rounds
+// for every small size and setting, with large ones between them.
+constexpr int kRounds = kFreedMemoryReturns ? 1000 : 120;
+constexpr int kLargeEvery = kRounds / 4;
 
 // The resident size of the process, in bytes.
 long ResidentBytes() {
@@ -34,7 +38,7 @@ protected:
     int width, height;
   };
   static Round RoundSize(int round) {
-    if (round % 250 == 0)
+    if (round % kLargeEvery == 0)
       return {1600, 1200};
     return {8 + round * 37 % 97, 6 + round * 53 % 71};
   }
@@ -78,7 +82,7 @@ protected:
   }
 };
 
-TEST_F(EnduranceTest, ThousandRoundsEndInTheMemoryOfTheFirst) {
+TEST_F(EnduranceTest, ManyRoundsEndInTheMemoryOfTheFirst) {
   for (int round = 0; round < kRounds; ++round) {
     PairFile("l", round);
     PairFile("r", round);

@@ -1,5 +1,5 @@
-#include "modaldriver.h"
-#include "windowfixture.h"
+#include "tests/gui/modaldriver.h"
+#include "tests/gui/windowfixture.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

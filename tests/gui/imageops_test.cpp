@@ -1,8 +1,8 @@
 #include "anaglyph/alignsettings.h"
-#include "tgafixture.h"
+#include "tests/support/procstatus.h"
+#include "tests/support/tgafile.h"
+#include "tests/support/tgafixture.h"
 #include "view/tandemcanvaspane.h"
-
-#include "../procstatus.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -87,7 +87,7 @@ TEST_F(ImageOpsTest, HeaderChecksRefuseInOrderAndChangeNothing) {
       {"32 bits", deep.Bytes(), 3},
       {"width 0", noWidth.Bytes(), 4},
       {"height 0", noHeight.Bytes(), 4},
-      {"width above 32767", tooWide.Bytes().substr(0, 18), 4},
+      {"width above 32767", tooWide.Header(), 4},
       {"header cut before its descriptor",
        Cornered(6, 5, 0).Bytes().substr(0, 17), 0},
   };
@@ -130,7 +130,7 @@ TEST_F(ImageOpsTest, FileEndingInsideTheHeaderIsReadAsEndingIn255s) {
 TEST_F(ImageOpsTest, PictureTooLargeForTheMemoryIsRefused) {
   ASSERT_EQ(Load(kViewLeft, Cornered(6, 5, 0), "good.tga"), 0);
   // Just the header: 32767 x 32767 pixels, no pixel data.
-  std::string huge = TgaFixture().Bytes().substr(0, 18);
+  std::string huge = TgaFixture().Header();
   huge[12] = huge[14] = '\xFF';
   huge[13] = huge[15] = '\x7F';
   WriteBytes(Path("huge.tga"), huge);

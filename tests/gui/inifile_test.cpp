@@ -1,11 +1,11 @@
 #include "app/inifile.h"
-#include "app/tandemcmdwindow.h"
-#include "tests/filebytes.h"
-#include "tests/headless/otheruser.h"
-#include "tests/headless/scratchmount.h"
-#include "v/vmodalanswers.h"
 
-#include "../procstatus.h"
+#include "app/tandemcmdwindow.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/otheruser.h"
+#include "tests/support/procstatus.h"
+#include "tests/support/scratchmount.h"
+#include "v/vmodalanswers.h"
 
 #include <QCoreApplication>
 #include <QDir>

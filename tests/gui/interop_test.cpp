@@ -1,6 +1,6 @@
-#include "anaglyphmodel.h"
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/anaglyphmodel.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafile.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -12,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-  bool operator==(const Rgb &) const = default;
-};
-
-void PrintTo(const Rgb &c, std::ostream *os) {
-  *os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
 
 // Top row first.
 struct Picture {
@@ -191,24 +180,22 @@ const Tool kReaders[] = {
 
 // The header and stored rows the writer is known to produce, so that a
 // change in the tool shows up here rather than as a wrong picture later.
-void ExpectWrittenAsKnown(const std::string &file, const Picture &p,
+void ExpectWrittenAsKnown(const std::string &bytes, const Picture &p,
                           const Writer &w) {
-  ASSERT_GE(file.size(), 18u + w.idLength + 3u * p.width * p.height);
-  EXPECT_EQ(Byte(file, 0), w.idLength);
-  EXPECT_EQ(Byte(file, 1), 0) << "colour map type";
-  EXPECT_EQ(Byte(file, 2), 2) << "image type";
-  EXPECT_EQ(Word(file, 12), p.width);
-  EXPECT_EQ(Word(file, 14), p.height);
-  EXPECT_EQ(Byte(file, 16), 24) << "pixel depth";
-  EXPECT_EQ(Byte(file, 17), w.descriptor);
-  std::size_t at = 18 + w.idLength;
-  for (int row = 0; row < p.height; ++row) {
-    const int y = w.bottomFirst ? p.height - 1 - row : row;
-    for (int x = 0; x < p.width; ++x, at += 3) {
-      const Rgb stored{Byte(file, at + 2), Byte(file, at + 1), Byte(file, at)};
-      ASSERT_EQ(stored, p.At(x, y)) << "stored row " << row << " x " << x;
-    }
-  }
+  ASSERT_GE(bytes.size(), TgaFile::kHeaderBytes);
+  const TgaFile file(bytes);
+  EXPECT_EQ(file.IdLength(), w.idLength);
+  EXPECT_EQ(file.ColorMapType(), 0) << "colour map type";
+  EXPECT_EQ(file.ImageType(), 2) << "image type";
+  EXPECT_EQ(file.width, p.width);
+  EXPECT_EQ(file.height, p.height);
+  EXPECT_EQ(file.PixelDepth(), 24) << "pixel depth";
+  EXPECT_EQ(file.Descriptor(), w.descriptor);
+  EXPECT_EQ(file.TopFirst(), !w.bottomFirst) << "stored row order";
+  ASSERT_TRUE(file.Complete()) << bytes.size() << " bytes";
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      ASSERT_EQ(file.At(x, y), p.At(x, y)) << "x " << x << " y " << y;
 }
 
 unsigned Packed(const Rgb &c) {

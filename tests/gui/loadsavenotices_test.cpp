@@ -1,6 +1,6 @@
-#include "tests/headless/scratchmount.h"
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/scratchmount.h"
+#include "tests/support/tgafixture.h"
 
 #include <csignal>
 #include <filesystem>

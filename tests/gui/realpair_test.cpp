@@ -1,100 +1,73 @@
 #include "anaglyph/adjdialog.h"
-#include "anaglyphmodel.h"
-#include "dialogdriver.h"
-#include "tgafixture.h"
-#include "windowfixture.h"
+#include "tests/gui/anaglyphmodel.h"
+#include "tests/gui/dialogdriver.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/tgafile.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 namespace {
 
-// A 24-bit TGA file read straight from its bytes; y counts from the top.
-struct TgaBytes {
-  std::string file;
-  int width = 0;
-  int height = 0;
-
-  explicit TgaBytes(const std::string &path)
-      : file(ReadBytes(path)), width(Word(file, 12)), height(Word(file, 14)) {}
-
-  int Descriptor() const { return Byte(file, 17); }
-  bool Complete() const {
-    return Byte(file, 2) == 2 && Byte(file, 16) == 24 &&
-           file.size() >= 18u + Byte(file, 0) + 3u * width * height;
-  }
-  // red, green, blue
-  void At(int x, int y, int rgb[3]) const {
-    const int row = Descriptor() == 0 ? height - 1 - y : y;
-    const std::size_t at =
-        18 + Byte(file, 0) + 3 * (std::size_t(row) * width + x);
-    rgb[0] = Byte(file, at + 2);
-    rgb[1] = Byte(file, at + 1);
-    rgb[2] = Byte(file, at);
-  }
-};
-
 // The file the program must write for the pair, `right` loaded last.
-std::string ExpectedSave(const TgaBytes &left, const TgaBytes &right,
+std::string ExpectedSave(const TgaFile &left, const TgaFile &right,
                          const AlignSettings &s) {
   const int width = right.width - std::abs(s.dx);
   const int height = right.height - std::abs(s.dy);
-  std::string out = right.file.substr(0, 18);
+  std::string out = right.bytes.substr(0, TgaFile::kHeaderBytes);
   out[0] = 0;
   out[12] = static_cast<char>(width & 0xFF);
   out[13] = static_cast<char>(width >> 8);
   out[14] = static_cast<char>(height & 0xFF);
   out[15] = static_cast<char>(height >> 8);
+  out.resize(out.size() + 3 * std::size_t(width) * height);
+  char *pixel = out.data() + TgaFile::kHeaderBytes;
   const int x0 = std::max(s.dx, 0);
   const int y0 = std::max(s.dy, 0);
   for (int row = 0; row < height; ++row) {
-    const int y = right.Descriptor() == 0 ? y0 + height - 1 - row : y0 + row;
-    for (int x = x0; x < x0 + width; ++x) {
-      int l[3];
-      int r[3];
-      left.At(x - s.dx, y - s.dy, l);
-      right.At(x, y, r);
-      const EyeLevels fromLeft = Levels(l[0], l[1], l[2], s);
-      const EyeLevels fromRight = Levels(r[0], r[1], r[2], s);
-      out += static_cast<char>(fromRight.blue);
-      out += static_cast<char>(fromRight.green);
-      out += static_cast<char>(fromLeft.red);
+    const int y = right.TopFirst() ? y0 + row : y0 + height - 1 - row;
+    for (int x = x0; x < x0 + width; ++x, pixel += 3) {
+      const Rgb l = left.At(x - s.dx, y - s.dy);
+      const Rgb r = right.At(x, y);
+      const EyeLevels fromLeft = Levels(l.r, l.g, l.b, s);
+      const EyeLevels fromRight = Levels(r.r, r.g, r.b, s);
+      pixel[0] = static_cast<char>(fromRight.blue);
+      pixel[1] = static_cast<char>(fromRight.green);
+      pixel[2] = static_cast<char>(fromLeft.red);
     }
   }
   return out;
 }
 
 // Mean difference of the 11 x 11 pixels around two points, in green.
-double PatchDifference(const TgaBytes &a, int ax, int ay, const TgaBytes &b,
+double PatchDifference(const TgaFile &a, int ax, int ay, const TgaFile &b,
                        int bx, int by) {
   double sum = 0;
-  for (int j = -5; j <= 5; ++j) {
-    for (int i = -5; i <= 5; ++i) {
-      int p[3], q[3];
-      a.At(ax + i, ay + j, p);
-      b.At(bx + i, by + j, q);
-      sum += std::abs(p[1] - q[1]);
-    }
-  }
+  for (int j = -5; j <= 5; ++j)
+    for (int i = -5; i <= 5; ++i)
+      sum += std::abs(a.At(ax + i, ay + j).g - b.At(bx + i, by + j).g);
   return sum / 121;
 }
 
 void ExpectSavedEquals(const std::string &saved, const std::string &expected,
                        int width) {
+  constexpr std::size_t kHeader = TgaFile::kHeaderBytes;
   ASSERT_EQ(saved.size(), expected.size());
-  EXPECT_EQ(saved.substr(0, 18), expected.substr(0, 18)) << "header";
+  EXPECT_EQ(saved.substr(0, kHeader), expected.substr(0, kHeader)) << "header";
+  if (saved == expected)
+    return;
   const auto [a, b] =
       std::mismatch(saved.begin(), saved.end(), expected.begin());
-  if (a == saved.end() || a - saved.begin() < 18)
+  const std::size_t first = a - saved.begin();
+  if (first < kHeader)
     return;
-  const std::size_t at = a - saved.begin() - 18;
+  const std::size_t at = first - kHeader;
   const std::size_t rowBytes = 3 * std::size_t(width);
-  ADD_FAILURE() << "first different byte " << at + 18 << ": stored row "
+  ADD_FAILURE() << "first different byte " << at + kHeader << ": stored row "
                 << at / rowBytes << ", column " << at % rowBytes / 3
                 << ", channel "
-                << "BGR"[at % 3] << ": " << Byte(saved, at + 18)
+                << "BGR"[at % 3] << ": " << Byte(saved, at + kHeader)
                 << " instead of "
                 << static_cast<int>(static_cast<std::uint8_t>(*b));
 }
@@ -115,8 +88,8 @@ protected:
 
   const std::string leftPath = LUMIVEX_DATA_DIR "/aloe_L.tga";
   const std::string rightPath = LUMIVEX_DATA_DIR "/aloe_R.tga";
-  const TgaBytes left{leftPath};
-  const TgaBytes right{rightPath};
+  const TgaFile left = TgaFile::Read(leftPath);
+  const TgaFile right = TgaFile::Read(rightPath);
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "dialogdriver.h"
+#include "tests/gui/dialogdriver.h"
 #include "v/vapp.h"
 #include "v/vdialoglayout.h"
 #include "v/vframe.h"

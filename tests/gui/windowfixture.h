@@ -5,7 +5,7 @@
 #include "app/inifile.h"
 #include "app/tandemapp.h"
 #include "app/tandemcmdwindow.h"
-#include "tgafixture.h"
+#include "tests/support/tgafixture.h"
 #include "v/vcommandpane.h"
 #include "v/vmodalanswers.h"
 #include "view/tandemcanvaspane.h"

@@ -6,7 +6,7 @@
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
 #include "platform/memorybytesink.h"
-#include "tests/gui/tgafixture.h"
+#include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
-#include "tests/filebytes.h"
-#include "tests/headless/scratchmount.h"
+
+#include "tests/support/filebytes.h"
+#include "tests/support/scratchmount.h"
 
 #include <gtest/gtest.h>
 

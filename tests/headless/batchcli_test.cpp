@@ -1,5 +1,5 @@
-#include "tests/gui/tgafixture.h"
-#include "tests/headless/batchprocess.h"
+#include "tests/support/batchprocess.h"
+#include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
-#include "tests/gui/tgafixture.h"
-#include "tests/headless/batchprocess.h"
-#include "tests/headless/controlgroup.h"
+#include "tests/support/batchprocess.h"
+#include "tests/support/controlgroup.h"
+#include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/memorygroups.h"
-#include "tests/filebytes.h"
+#include "tests/support/filebytes.h"
 
 #include <gtest/gtest.h>
 

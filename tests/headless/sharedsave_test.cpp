@@ -2,11 +2,11 @@
 // setuid bits, hard links and folders that take no new file.
 
 #include "platform/atomicfile.h"
-#include "tests/filebytes.h"
-#include "tests/gui/tgafixture.h"
-#include "tests/headless/batchprocess.h"
-#include "tests/headless/otheruser.h"
-#include "tests/headless/scratchmount.h"
+#include "tests/support/batchprocess.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/otheruser.h"
+#include "tests/support/scratchmount.h"
+#include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "image/tgacodec.h"
-#include "platform/memorybytesource.h"
-#include "tests/headless/tgadecode.h"
 
-#include "../procstatus.h"
+#include "platform/memorybytesource.h"
+#include "tests/support/procstatus.h"
+#include "tests/support/tgadecode.h"
+#include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The header alone of an uncompressed 24-bit picture.
 std::string HeaderBytes(int width, int height, int descriptor,
                         int idLength = 0) {
-  const Bytes b = {static_cast<std::uint8_t>(idLength),
-                   0,
-                   2,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   static_cast<std::uint8_t>(width & 0xFF),
-                   static_cast<std::uint8_t>(width >> 8),
-                   static_cast<std::uint8_t>(height & 0xFF),
-                   static_cast<std::uint8_t>(height >> 8),
-                   24,
-                   static_cast<std::uint8_t>(descriptor)};
-  return std::string(b.begin(), b.end());
+  TgaFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.descriptor = static_cast<std::uint8_t>(descriptor);
+  fixture.idLength = static_cast<std::uint8_t>(idLength);
+  return fixture.Header();
 }
 
 std::string Str(const Bytes &b) { return std::string(b.begin(), b.end()); }

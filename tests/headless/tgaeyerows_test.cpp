@@ -1,7 +1,7 @@
 #include "batch/tgaeyerows.h"
 
 #include "image/tgafilereader.h"
-#include "tests/gui/tgafixture.h"
+#include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 

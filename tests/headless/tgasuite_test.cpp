@@ -1,6 +1,7 @@
 #include "image/tgacodec.h"
-#include "tests/filebytes.h"
-#include "tests/headless/tgadecode.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tgadecode.h"
+#include "tests/support/tgafile.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(TgaSuiteTest, EveryFileGetsItsVerdictAndAcceptedOnesMatchPillow) {
 TEST(TgaSuiteTest, CutFilesRepeatThePreviousPixel) {
   const std::string full = ReadBytes(kSuite + "image-rs/testsuite/utc24.tga");
   ASSERT_EQ(full.size(), 62007u);
-  const std::size_t pixelStart = 18 + 26;
+  const std::size_t pixelStart = TgaFile(full).PixelStart();
   const int side = 128;
   const Picture whole = DecodeTga(full);
 

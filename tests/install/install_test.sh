@@ -19,6 +19,9 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
     2> >(grep -v '^dbus-daemon\[' >&2)
 fi
 
+# shellcheck source-path=SCRIPTDIR source=../support/xsession.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xsession.sh"
+
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 has_batch=$2
@@ -102,10 +105,8 @@ out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/
 [ ! -e "$ini" ] || fail "Tandem.ini written without a display"
 pass
 
-openbox >/dev/null 2>&1 &
-sleep 1
+start_window_manager || fail "openbox did not start"
 /usr/bin/python3 "$here/../atspi_widget.py" ready || fail "no accessibility bus"
-window_of() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 click() { # role name: clicks the program's widget of that role and name
   local x y w h
   read -r x y w h < <(/usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" "$1" "$2") ||
@@ -132,7 +133,7 @@ help=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Lumivex Help$'")
 wmctrl -i -c "$help"
 sleep 0.5
 wmctrl -i -c "$frame"
-timeout 20 tail --pid="$pid" -f /dev/null || fail "installed program did not end"
+wait_for_exit "$pid" 20 || fail "installed program did not end"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit code $status"; }

@@ -1,5 +1,5 @@
-#ifndef TESTS_HEADLESS_TGADECODE_H
-#define TESTS_HEADLESS_TGADECODE_H
+#ifndef TESTS_SUPPORT_TGADECODE_H
+#define TESTS_SUPPORT_TGADECODE_H
 
 #include "image/tgacodec.h"
 #include "image/tgapixeldecoder.h"

@@ -1,7 +1,7 @@
-#ifndef TESTS_HEADLESS_BATCHPROCESS_H
-#define TESTS_HEADLESS_BATCHPROCESS_H
+#ifndef TESTS_SUPPORT_BATCHPROCESS_H
+#define TESTS_SUPPORT_BATCHPROCESS_H
 
-#include "tests/filebytes.h"
+#include "tests/support/filebytes.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,5 +1,5 @@
-#ifndef TESTS_PROCSTATUS_H
-#define TESTS_PROCSTATUS_H
+#ifndef TESTS_SUPPORT_PROCSTATUS_H
+#define TESTS_SUPPORT_PROCSTATUS_H
 
 #include <fstream>
 #include <string>

@@ -1,5 +1,5 @@
-#ifndef TESTS_HEADLESS_OTHERUSER_H
-#define TESTS_HEADLESS_OTHERUSER_H
+#ifndef TESTS_SUPPORT_OTHERUSER_H
+#define TESTS_SUPPORT_OTHERUSER_H
 
 #include <grp.h>
 #include <sys/types.h>
