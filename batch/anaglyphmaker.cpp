@@ -1,45 +1,60 @@
 #include "batch/anaglyphmaker.h"
 
-#include "anaglyph/anaglyphcomposer.h"
+#include "batch/anaglyphpipeline.h"
+#include "batch/eyefiles.h"
 #include "batch/filechecks.h"
 #include "batch/memorybudget.h"
-#include "image/tgafilereader.h"
-#include "image/tgafilewriter.h"
-#include "platform/filebytesink.h"
 #include "platform/quotedname.h"
 
 #include <new>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char *kStandardOutput = "-";
 
-std::string MemoryShortage(const TgaHeader &h) {
-  return "not enough memory for a " + std::to_string(h.width) + " x " +
-         std::to_string(h.height) + " picture now";
-}
-
 std::string ShortFileWarning(const std::string &path) {
-  return QuotedName(path) +
-         ": the file ends before its last pixel; the rest of the "
-         "picture repeats the last pixel read, as in Tandem";
-}
-
-// The bytes of one canvas of the header's size.
-std::uint64_t CanvasBytes(const TgaHeader &h) {
-  return sizeof(vPixel) * static_cast<std::uint64_t>(h.width) *
-         static_cast<std::uint64_t>(h.height);
+  return QuotedName(path) + ": the file ends before its last pixel; the rest "
+                            "of the picture repeats the last pixel read, as "
+                            "in Tandem";
 }
 
 std::string BothNames(const std::string &left, const std::string &right) {
   return QuotedName(left) + ", " + QuotedName(right);
 }
 
-PairOutcome OpenFailure(Outcome outcome, const std::string &path) {
-  if (outcome == Outcome::kCannotOpen)
-    return {outcome, QuotedName(path), WhyNotReadable(path), {}};
-  return {outcome, QuotedName(path), {}, {}};
+// A refusal with the decoder's own words says them; one without, such as a
+// TGA file's, gives the window's notice.
+PairOutcome OpenFailure(const DecodeStatus &status, const std::string &path) {
+  if (status.result == Outcome::kCannotOpen)
+    return {status.result, QuotedName(path), WhyNotReadable(path), {}};
+  if (status.reason.empty())
+    return {status.result, QuotedName(path), {}, {}};
+  return {status.result, QuotedName(path), status.Message(), {}};
+}
+
+// Why the anaglyph cannot be written at `out`, before anything is read;
+// kOk when it may be tried.
+PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
+  if (out == kStandardOutput)
+    return {};
+  if (std::string refused = WhyNotWritable(out); !refused.empty())
+    return {Outcome::kCannotCreate, QuotedName(out), refused, {}};
+  const struct {
+    const std::string &path;
+    const char *name;
+  } inputs[] = {
+      {files.left, "LEFT"}, {files.right, "RIGHT"}, {files.stereo, "STEREO"}};
+  for (const auto &input : inputs)
+    if (!input.path.empty() && SameFile(out, input.path))
+      return {Outcome::kCannotCreate,
+              QuotedName(out),
+              std::string("OUT is the same file as ") + input.name,
+              {}};
+  return {};
+}
+
+PairOutcome SaveFailure(const SaveResult &saved, const std::string &path) {
+  return {saved.outcome, QuotedName(path), saved.detail, {}};
 }
 
 } // namespace
@@ -51,125 +66,135 @@ std::string PairOutcome::Message() const {
   return notice ? notice : "cannot be opened";
 }
 
-AnaglyphMaker::~AnaglyphMaker() { ReleaseMemory(); }
-
-bool AnaglyphMaker::HoldMemoryFor(std::uint64_t bytes) {
-  if (!budget || bytes <= held)
-    return true;
-  // Nothing is held while waiting for more, so that two workers can never
-  // wait for each other.
-  ReleaseMemory();
-  if (!budget->Reserve(bytes))
-    return false;
-  held = bytes;
-  return true;
-}
-
 void AnaglyphMaker::ReleaseMemory() {
-  leftCanvas.reset();
-  rightCanvas.reset();
-  anaglyphCanvas.reset();
   if (budget && held > 0)
     budget->Release(held);
   held = 0;
 }
 
-PairOutcome AnaglyphMaker::Make(const std::string &leftPath,
-                                const std::string &rightPath,
+PairOutcome AnaglyphMaker::Make(const PairFiles &files,
                                 const std::string &outPath) {
+  PairOutcome made;
   try {
-    return MakeOrThrow(leftPath, rightPath, outPath);
+    made = MakeOrThrow(files, outPath);
   } catch (const std::bad_alloc &) {
-    ReleaseMemory();
-    return {Outcome::kSizeNotSupported,
-            BothNames(leftPath, rightPath),
+    made = {Outcome::kSizeNotSupported,
+            files.stereo.empty() ? BothNames(files.left, files.right)
+                                 : QuotedName(files.stereo),
             "not enough memory to make this anaglyph now",
             {}};
   }
+  ReleaseMemory();
+  return made;
 }
 
-PairOutcome AnaglyphMaker::MakeOrThrow(const std::string &leftPath,
-                                       const std::string &rightPath,
-                                       const std::string &outPath) {
-  const bool toStandardOutput = outPath == kStandardOutput;
-  if (!toStandardOutput) {
-    if (std::string refused = WhyNotWritable(outPath); !refused.empty())
-      return {Outcome::kCannotCreate, QuotedName(outPath), refused, {}};
-    if (SameFile(outPath, leftPath))
-      return {Outcome::kCannotCreate,
-              QuotedName(outPath),
-              "OUT is the same file as LEFT",
-              {}};
-    if (SameFile(outPath, rightPath))
-      return {Outcome::kCannotCreate,
-              QuotedName(outPath),
-              "OUT is the same file as RIGHT",
-              {}};
-  }
-
-  // The window's order: left, then right. The picture loaded last gives the
-  // saved file its header.
-  TgaFileReader left;
-  if (const Outcome failed = left.Open(leftPath.c_str());
-      failed != Outcome::kOk)
-    return OpenFailure(failed, leftPath);
-  TgaFileReader right;
-  if (const Outcome failed = right.Open(rightPath.c_str());
-      failed != Outcome::kOk)
-    return OpenFailure(failed, rightPath);
-  const TgaHeader leftHeader = left.Header();
-  const TgaHeader rightHeader = right.Header();
-  if (leftHeader.width != rightHeader.width ||
-      leftHeader.height != rightHeader.height)
-    return {Outcome::kSizesDiffer, BothNames(leftPath, rightPath), {}, {}};
-
-  if (!HoldMemoryFor(CanvasBytes(leftHeader) + 2 * CanvasBytes(rightHeader)))
-    return {Outcome::kSizeNotSupported,
-            QuotedName(leftPath),
-            MemoryShortage(leftHeader),
-            {}};
-  // A canvas of another size goes before the new one is made, so a worker
-  // never holds more than its three canvases.
-  if (left.ReadPicture(leftCanvas, CanvasReuse::kReleaseFirst) != Outcome::kOk)
-    return {Outcome::kSizeNotSupported,
-            QuotedName(leftPath),
-            MemoryShortage(leftHeader),
-            {}};
-  if (right.ReadPicture(rightCanvas, CanvasReuse::kReleaseFirst) !=
-      Outcome::kOk)
-    return {Outcome::kSizeNotSupported,
-            QuotedName(rightPath),
-            MemoryShortage(rightHeader),
-            {}};
-  if (!ReadyCanvas(anaglyphCanvas, rightHeader.width, rightHeader.height,
-                   CanvasReuse::kReleaseFirst))
-    return {Outcome::kSizeNotSupported,
-            QuotedName(rightPath),
-            MemoryShortage(rightHeader),
-            {}};
-
+PairOutcome AnaglyphMaker::Split(const PairFiles &files,
+                                 const std::string &leftOut,
+                                 const std::string &rightOut) {
   PairOutcome made;
-  if (left.CutShort())
-    made.warnings.push_back(ShortFileWarning(leftPath));
-  if (right.CutShort())
-    made.warnings.push_back(ShortFileWarning(rightPath));
+  try {
+    made = SplitOrThrow(files, leftOut, rightOut);
+  } catch (const std::bad_alloc &) {
+    made = {Outcome::kSizeNotSupported,
+            files.stereo.empty() ? BothNames(files.left, files.right)
+                                 : QuotedName(files.stereo),
+            "not enough memory to split this pair now",
+            {}};
+  }
+  ReleaseMemory();
+  return made;
+}
+
+PairOutcome AnaglyphMaker::Open(const PairFiles &files, OpenedEye &left,
+                                OpenedEye &right) {
+  if (!files.stereo.empty()) {
+    const DecodeStatus status = OpenStereoEyes(files.stereo, settings.jpsOrder,
+                                               left, right, budget, &held);
+    if (!status.Ok())
+      return OpenFailure(status, files.stereo);
+  } else {
+    // The window's order: left, then right.
+    const EyesStatus status =
+        OpenEyes(files.left, files.right, left, right, budget, &held);
+    if (!status.left.Ok())
+      return OpenFailure(status.left, files.left);
+    if (!status.right.Ok())
+      return OpenFailure(status.right, files.right);
+  }
+  if (left.rows->Width() != right.rows->Width() ||
+      left.rows->Height() != right.rows->Height())
+    return {Outcome::kSizesDiffer,
+            files.stereo.empty() ? BothNames(files.left, files.right)
+                                 : QuotedName(files.stereo),
+            {},
+            {}};
+  PairOutcome opened;
+  if (left.cutShort)
+    opened.warnings.push_back(ShortFileWarning(files.left));
+  if (right.cutShort)
+    opened.warnings.push_back(ShortFileWarning(files.right));
+  return opened;
+}
+
+PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
+                                       const std::string &outPath) {
+  if (PairOutcome refused = RefuseOutput(outPath, files);
+      refused.outcome != Outcome::kOk)
+    return refused;
+  OpenedEye left;
+  OpenedEye right;
+  PairOutcome made = Open(files, left, right);
+  if (made.outcome != Outcome::kOk)
+    return made;
 
   const AnaglyphComposer composer{
       AnaglyphComposer::RowFor(settings.colored ? 1 : 0), settings.dx,
       settings.dy, settings.brightness};
-  composer.Compose(*leftCanvas, *rightCanvas, *anaglyphCanvas);
-
-  const TgaFileWriter writer{rightHeader, settings.dx, settings.dy};
-  Outcome written;
-  if (toStandardOutput) {
-    FileByteSink standardOutput(STDOUT_FILENO);
-    written = writer.Write(standardOutput, *anaglyphCanvas);
-  } else {
-    written = writer.Write(outPath.c_str(), *anaglyphCanvas);
+  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer);
+  const SaveResult saved = SaveFile(
+      outPath, KnownAnaglyphSize(pipeline, settings.save), [&](ByteSink &sink) {
+        return WriteAnaglyph(pipeline, right.header, settings.save, sink);
+      });
+  if (saved.outcome != Outcome::kOk) {
+    PairOutcome failed = SaveFailure(saved, outPath);
+    failed.warnings = std::move(made.warnings);
+    return failed;
   }
-  if (written != Outcome::kOk) {
-    made.outcome = written;
-    made.files = QuotedName(outPath);
+  return made;
+}
+
+PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
+                                        const std::string &leftOut,
+                                        const std::string &rightOut) {
+  for (const std::string *out : {&leftOut, &rightOut})
+    if (PairOutcome refused = RefuseOutput(*out, files);
+        refused.outcome != Outcome::kOk)
+      return refused;
+  if (SameFile(leftOut, rightOut) || leftOut == rightOut)
+    return {Outcome::kCannotCreate,
+            QuotedName(rightOut),
+            "the two eyes cannot be written to one file",
+            {}};
+  OpenedEye left;
+  OpenedEye right;
+  PairOutcome made = Open(files, left, right);
+  if (made.outcome != Outcome::kOk)
+    return made;
+  const struct {
+    const OpenedEye &eye;
+    const std::string &path;
+  } outputs[] = {{left, leftOut}, {right, rightOut}};
+  for (const auto &output : outputs) {
+    SaveSettings save = settings.save;
+    save.format = FormatOfName(output.path).value_or(OutputFormat::kTga);
+    const SaveResult saved = SaveFile(
+        output.path, KnownEyeSize(*output.eye.rows, save),
+        [&](ByteSink &sink) { return WriteEye(*output.eye.rows, save, sink); });
+    if (saved.outcome != Outcome::kOk) {
+      PairOutcome failed = SaveFailure(saved, output.path);
+      failed.warnings = std::move(made.warnings);
+      return failed;
+    }
   }
   return made;
 }

@@ -1,17 +1,16 @@
 #ifndef BATCH_ANAGLYPHMAKER_H
 #define BATCH_ANAGLYPHMAKER_H
 
-#include "image/lrmemorydc.h"
+#include "batch/formats/stereodecoder.h"
+#include "batch/picturesaver.h"
 #include "image/outcome.h"
-#include "image/tgaheader.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 class MemoryBudget;
-class TgaFileReader;
+struct OpenedEye;
 
 // The settings of every anaglyph a run makes.
 struct AnaglyphSettings {
@@ -19,6 +18,15 @@ struct AnaglyphSettings {
   int dy = 0;
   int brightness = 0;
   bool colored = false;
+  JpsOrder jpsOrder = JpsOrder::kCrossEyed;
+  SaveSettings save;
+};
+
+// The files of one anaglyph: LEFT and RIGHT, or one STEREO file holding both.
+struct PairFiles {
+  std::string left;
+  std::string right;
+  std::string stereo;
 };
 
 // What making one anaglyph came to.
@@ -39,35 +47,34 @@ struct PairOutcome {
 };
 
 // Makes anaglyph files the way the window does for "Left Eye", "Right Eye",
-// "Zeb 3D" and "Save 3d ", with no display. It keeps its three canvases from
-// one pair to the next, so that pairs of one size cost no new memory. With a
-// budget, it takes the memory for its canvases from it first.
+// "Zeb 3D" and "Save 3d ", with no display: from pictures of any format the
+// batch tool reads, into a file of the format its name asks for, each row
+// made straight from the eyes' rows. With a budget, the memory of decoded
+// pictures is taken from it first.
 class AnaglyphMaker {
 public:
   explicit AnaglyphMaker(const AnaglyphSettings &settings,
                          MemoryBudget *budget = nullptr)
       : settings(settings), budget(budget) {}
-  ~AnaglyphMaker();
-  AnaglyphMaker(const AnaglyphMaker &) = delete;
-  AnaglyphMaker &operator=(const AnaglyphMaker &) = delete;
 
   // OUT "-" is the standard output.
-  PairOutcome Make(const std::string &leftPath, const std::string &rightPath,
-                   const std::string &outPath);
+  PairOutcome Make(const PairFiles &files, const std::string &outPath);
+  // Writes the two eyes to leftOut and rightOut, each in the format its name
+  // asks for: as TGA files, ones the window loads the right way up.
+  PairOutcome Split(const PairFiles &files, const std::string &leftOut,
+                    const std::string &rightOut);
 
 private:
-  PairOutcome MakeOrThrow(const std::string &leftPath,
-                          const std::string &rightPath,
-                          const std::string &outPath);
-  bool HoldMemoryFor(std::uint64_t bytes);
+  PairOutcome MakeOrThrow(const PairFiles &files, const std::string &outPath);
+  PairOutcome SplitOrThrow(const PairFiles &files, const std::string &leftOut,
+                           const std::string &rightOut);
+  // Opens both eyes; a failure, or kOk with the eyes ready.
+  PairOutcome Open(const PairFiles &files, OpenedEye &left, OpenedEye &right);
   void ReleaseMemory();
 
   AnaglyphSettings settings;
   MemoryBudget *budget;
   std::uint64_t held = 0;
-  std::unique_ptr<LRMemoryDC> leftCanvas;
-  std::unique_ptr<LRMemoryDC> rightCanvas;
-  std::unique_ptr<LRMemoryDC> anaglyphCanvas;
 };
 
 #endif

@@ -10,22 +10,41 @@
 
 namespace {
 
-int MakeOne(const BatchOptions &options, const AnaglyphSettings &settings) {
-  const std::string &out = options.paths[2];
-  if (out == "-" && isatty(STDOUT_FILENO) == 1) {
-    std::fprintf(stderr, "tandem-batch: -: the standard output is a terminal; "
-                         "send it to a file or a program\n");
-    return InfoOf(Outcome::kCannotCreate).batchStatus;
-  }
-  AnaglyphMaker maker(settings);
-  const PairOutcome outcome =
-      maker.Make(options.paths[0], options.paths[1], out);
+// LEFT RIGHT, or the one STEREO file, from the paths' start.
+PairFiles InputsOf(const std::vector<std::string> &paths, std::size_t count) {
+  if (count == 1)
+    return {{}, {}, paths[0]};
+  return {paths[0], paths[1], {}};
+}
+
+int Report(const PairOutcome &outcome) {
   for (const std::string &warning : outcome.warnings)
     std::fprintf(stderr, "tandem-batch: warning: %s\n", warning.c_str());
   if (outcome.outcome != Outcome::kOk)
     std::fprintf(stderr, "tandem-batch: %s: %s\n", outcome.files.c_str(),
                  outcome.Message().c_str());
   return outcome.Status();
+}
+
+int MakeOne(const BatchOptions &options, AnaglyphSettings settings) {
+  const std::string &out = options.paths.back();
+  if (out == "-" && isatty(STDOUT_FILENO) == 1) {
+    std::fprintf(stderr, "tandem-batch: -: the standard output is a terminal; "
+                         "send it to a file or a program\n");
+    return InfoOf(Outcome::kCannotCreate).batchStatus;
+  }
+  settings.save.format = options.FormatFor(out);
+  AnaglyphMaker maker(settings);
+  return Report(
+      maker.Make(InputsOf(options.paths, options.paths.size() - 1), out));
+}
+
+int Split(const BatchOptions &options, const AnaglyphSettings &settings) {
+  const std::size_t outputs = options.paths.size() - 2;
+  AnaglyphMaker maker(settings);
+  return Report(maker.Split(InputsOf(options.paths, outputs),
+                            options.paths[outputs],
+                            options.paths[outputs + 1]));
 }
 
 } // namespace
@@ -37,8 +56,15 @@ int BatchMain(int argc, char **argv) {
                  BatchUsage().c_str());
     return kBatchUsage;
   }
-  const AnaglyphSettings settings{options.dx, options.dy, options.brightness,
-                                  options.colored};
+  AnaglyphSettings settings;
+  settings.dx = options.dx;
+  settings.dy = options.dy;
+  settings.brightness = options.brightness;
+  settings.colored = options.colored;
+  settings.jpsOrder =
+      options.jpsParallel ? JpsOrder::kParallel : JpsOrder::kCrossEyed;
+  settings.save.format = options.format.value_or(OutputFormat::kTga);
+  settings.save.quality = options.quality;
   switch (options.action) {
   case BatchOptions::Action::kHelp:
     std::fputs(BatchUsage().c_str(), stdout);
@@ -49,6 +75,8 @@ int BatchMain(int argc, char **argv) {
   case BatchOptions::Action::kMakeFolder:
     return MakeFolder(options.paths[0], options.paths[1], settings,
                       options.jobs);
+  case BatchOptions::Action::kSplit:
+    return Split(options, settings);
   case BatchOptions::Action::kMakeOne:
     break;
   }

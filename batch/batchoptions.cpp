@@ -12,12 +12,20 @@ namespace {
 
 constexpr const char *kUsage =
     "Usage: tandem-batch [options] LEFT RIGHT OUT\n"
+    "       tandem-batch [options] STEREO OUT\n"
     "       tandem-batch [options] --dir IN OUTDIR\n"
+    "       tandem-batch --split STEREO LEFT.tga RIGHT.tga\n"
+    "       tandem-batch --split LEFT RIGHT LEFT.tga RIGHT.tga\n"
     "\n"
-    "Makes the red/cyan anaglyph of a stereo pair of uncompressed 24-bit TGA\n"
-    "pictures, byte for byte the file that \"Save 3d \" writes in Tandem.\n"
-    "With --dir, makes OUTDIR/NAME_3D.tga for every NAME_L.tga and NAME_R.tga\n"
-    "in IN (either letter in either case), several pairs at once.\n"
+    "Makes the red/cyan anaglyph of a stereo pair: two pictures LEFT and\n"
+    "RIGHT (TGA, JPEG or PNG, each told by its first bytes), or one STEREO\n"
+    "file holding both eyes (MPO, or a side-by-side JPS). OUT is written as\n"
+    "its extension says: .tga (byte for byte the file that \"Save 3d \"\n"
+    "writes in Tandem), .png, .jpg or .jpeg; - writes it to the standard\n"
+    "output in the --format given. With --dir, makes OUTDIR/NAME_3D.tga (or\n"
+    "the --format's extension) for every NAME_L.EXT and NAME_R.EXT, NAME.mpo\n"
+    "and NAME.jps in IN (the letter and the extensions in any case), several\n"
+    "pairs at once. --split writes the two eyes as files the window loads.\n"
     "\n"
     "Options:\n"
     "  --dx N              shift the left picture N pixels right (left if < "
@@ -30,6 +38,11 @@ constexpr const char *kUsage =
     "  --colored           a coloured anaglyph instead of a monochrome one\n"
     "  --jobs N            with --dir, make at most N pairs at once\n"
     "                      (default: one per core)\n"
+    "  --format F          tga, png or jpeg: the format of - and of the files\n"
+    "                      --dir makes (default tga)\n"
+    "  --quality Q         JPEG quality, 1 to 100 (default 92)\n"
+    "  --jps-parallel      a JPS file holds the left eye on its left half\n"
+    "                      (by default the right eye is there, cross-eyed)\n"
     "  -h, --help          print this text\n"
     "  --version           print the version\n"
     "\n"
@@ -164,8 +177,21 @@ std::string BatchOptions::Parse(int argc, char **argv) {
   }
   if (shifted && byPoints)
     return "--points and --dx/--dy cannot be given together";
-  action = folder ? Action::kMakeFolder : Action::kMakeOne;
-  return CheckPaths();
+  if (folder && split)
+    return "--dir and --split cannot be given together";
+  action = folder  ? Action::kMakeFolder
+           : split ? Action::kSplit
+                   : Action::kMakeOne;
+  if (std::string problem = CheckPaths(); !problem.empty())
+    return problem;
+  return CheckOutputNames();
+}
+
+OutputFormat BatchOptions::FormatFor(const std::string &path) const {
+  if (path != "-")
+    if (const std::optional<OutputFormat> named = FormatOfName(path))
+      return *named;
+  return format.value_or(OutputFormat::kTga);
 }
 
 std::string BatchOptions::ParseOption(ArgumentList &arguments) {
@@ -178,6 +204,20 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     action = Action::kVersion;
   } else if (name == "--dir") {
     folder = true;
+  } else if (name == "--split") {
+    split = true;
+  } else if (name == "--jps-parallel") {
+    jpsParallel = true;
+  } else if (name == "--quality") {
+    problem = arguments.TakeNumber(1, 100, value);
+    quality = static_cast<int>(value);
+  } else if (name == "--format") {
+    std::string_view text;
+    if (!arguments.TakeValue(text))
+      return "--format needs a value: tga, png or jpeg";
+    format = FormatNamed(text);
+    if (!format)
+      return "--format: not tga, png or jpeg: " + Shown(text);
   } else if (name == "--colored") {
     colored = true;
   } else if (name == "--dx" || name == "--dy") {
@@ -220,10 +260,39 @@ std::string BatchOptions::ParsePoints(ArgumentList &arguments) {
 }
 
 std::string BatchOptions::CheckPaths() const {
-  const std::size_t wanted = folder ? 2 : 3;
-  if (paths.size() < wanted)
-    return folder ? "--dir needs IN and OUTDIR" : "missing LEFT, RIGHT or OUT";
-  if (paths.size() > wanted)
-    return "too many arguments: " + Shown(paths[wanted]);
+  // The fewest and the most paths each action takes.
+  const std::size_t fewest = folder ? 2 : split ? 3 : 2;
+  const std::size_t most = folder ? 2 : split ? 4 : 3;
+  if (paths.size() < fewest)
+    return folder  ? "--dir needs IN and OUTDIR"
+           : split ? "--split needs STEREO LEFT RIGHT, or LEFT RIGHT and "
+                     "the two files to write"
+                   : "missing LEFT, RIGHT or OUT (or STEREO OUT)";
+  if (paths.size() > most)
+    return "too many arguments: " + Shown(paths[most]);
+  return {};
+}
+
+// Every file to be written must say by its name what it is, so that a
+// picture is never written in one format under the name of another.
+std::string BatchOptions::CheckOutputNames() const {
+  if (folder)
+    return {};
+  const std::size_t outputs = split ? 2 : 1;
+  for (std::size_t i = paths.size() - outputs; i < paths.size(); ++i) {
+    const std::string &out = paths[i];
+    if (out == "-") {
+      if (split)
+        return "--split writes files, not the standard output";
+      continue;
+    }
+    const std::optional<OutputFormat> named = FormatOfName(out);
+    if (!named)
+      return Shown(out) +
+             ": not a .tga, .png, .jpg or .jpeg name (or - for the standard "
+             "output)";
+    if (format && *format != *named)
+      return "--format does not match the name " + Shown(out);
+  }
   return {};
 }

@@ -1,6 +1,9 @@
 #ifndef BATCH_BATCHOPTIONS_H
 #define BATCH_BATCHOPTIONS_H
 
+#include "batch/outputformat.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +12,7 @@ class ArgumentList;
 
 // What the command line asks for.
 struct BatchOptions {
-  enum class Action { kMakeOne, kMakeFolder, kHelp, kVersion };
+  enum class Action { kMakeOne, kMakeFolder, kSplit, kHelp, kVersion };
 
   Action action = Action::kMakeOne;
   int dx = 0;
@@ -18,8 +21,18 @@ struct BatchOptions {
   bool colored = false;
   // 0: one per core.
   int jobs = 0;
-  // LEFT RIGHT OUT, or IN OUTDIR with --dir.
+  // What --format names: the format of "-" and of the files --dir makes.
+  std::optional<OutputFormat> format;
+  int quality = 92;
+  // A JPS file's left half holds the left eye, not the right.
+  bool jpsParallel = false;
+  // [STEREO | LEFT RIGHT] OUT; IN OUTDIR with --dir; STEREO LEFT RIGHT or
+  // LEFT RIGHT LEFT-OUT RIGHT-OUT with --split.
   std::vector<std::string> paths;
+
+  // The format of the file at `path`: by its extension, or --format's (TGA
+  // by default) for "-" and names made by --dir.
+  OutputFormat FormatFor(const std::string &path) const;
 
   // Empty when the arguments are sound; otherwise what is wrong with them.
   std::string Parse(int argc, char **argv);
@@ -29,8 +42,10 @@ private:
   std::string ParseOption(ArgumentList &arguments);
   std::string ParsePoints(ArgumentList &arguments);
   std::string CheckPaths() const;
+  std::string CheckOutputNames() const;
 
   bool folder = false;
+  bool split = false;
   bool shifted = false;
   bool byPoints = false;
 };

@@ -2,6 +2,7 @@
 
 #include "batch/batchstatus.h"
 #include "batch/memorybudget.h"
+#include "batch/outputformat.h"
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
 #include "platform/pixelmemory.h"
@@ -31,8 +32,10 @@ int WorkerCount(std::size_t pairs, int jobs) {
   return static_cast<int>(std::min<std::size_t>(count, pairs));
 }
 
-std::string OutputPath(const std::string &folder, const std::string &name) {
-  return (std::filesystem::path(folder) / (name + "_3D.tga")).string();
+std::string OutputPath(const std::string &folder, const std::string &name,
+                       OutputFormat format) {
+  return (std::filesystem::path(folder) / (name + "_3D" + ExtensionOf(format)))
+      .string();
 }
 
 // The pairs that can be made, in the order of their names.
@@ -58,12 +61,17 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   std::mutex mutex;
   std::condition_variable finished;
   std::size_t done = 0;
+  // Pairs on several workers make their rows on one thread each.
+  AnaglyphSettings each = settings;
+  if (WorkerCount(pairs.size(), jobs) > 1)
+    each.save.threads = 1;
   const auto work = [&] {
-    AnaglyphMaker maker(settings, &budget);
+    AnaglyphMaker maker(each, &budget);
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
       const StereoPair &pair = pairs[i];
-      PairOutcome outcome = maker.Make(pair.leftPath, pair.rightPath,
-                                       OutputPath(outFolder, pair.name));
+      PairOutcome outcome =
+          maker.Make({pair.leftPath, pair.rightPath, pair.stereoPath},
+                     OutputPath(outFolder, pair.name, settings.save.format));
       const std::lock_guard lock(mutex);
       outcomes[i] = std::move(outcome);
       ++done;
@@ -142,9 +150,8 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
 
   if (entries.empty()) {
     std::fprintf(stderr,
-                 "tandem-batch: %s: no stereo pairs: no files named "
-                 "NAME_L.tga and NAME_R.tga\n",
-                 QuotedName(inFolder).c_str());
+                 "tandem-batch: %s: no stereo pairs: no files named %s\n",
+                 QuotedName(inFolder).c_str(), StereoPairPatterns());
     return kBatchSomePairsFailed;
   }
   const std::vector<PairOutcome> outcomes =

@@ -5,10 +5,11 @@
 
 #include <string>
 
-// Makes OUTDIR/NAME_3D.tga for every stereo pair of a folder on a pool of
-// threads, at most `jobs` at once (0: one per core) and no more than the
-// free memory holds. One pair's failure does not stop the others; the
-// summary on standard error names each. The result is a BatchStatus.
+// Makes OUTDIR/NAME_3D.EXT (EXT of the settings' format) for every stereo
+// pair of a folder on a pool of threads, at most `jobs` at once (0: one per
+// core) and no more than the free memory holds. One pair's failure does not
+// stop the others; the summary on standard error names each. The result is a
+// BatchStatus.
 int MakeFolder(const std::string &inFolder, const std::string &outFolder,
                const AnaglyphSettings &settings, int jobs);
 

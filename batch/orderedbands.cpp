@@ -1,5 +1,7 @@
 #include "batch/orderedbands.h"
 
+#include "platform/pixelmemory.h"
+
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -14,15 +16,24 @@ bool OrderedBands::Run(
         &write) const {
   if (rowCount <= 0 || rowBytes == 0)
     return true;
-  const int bandRows = static_cast<int>(
+  int bandRows = static_cast<int>(
       std::clamp<std::size_t>(bandBytes / rowBytes, 1, rowCount));
-  const int bands = (rowCount + bandRows - 1) / bandRows;
   const int workers = std::max(
       1, threads > 0 ? threads
                      : static_cast<int>(std::thread::hardware_concurrency()));
   // One band more in flight than there are workers, so that they go on
   // while the oldest band is written.
-  const int depth = std::min(bands, workers + 1);
+  int depth = workers + 1;
+  // The bands in flight take at most half the memory free now: where it is
+  // short, bands are made smaller, then fewer at once.
+  const std::uint64_t room = AvailablePixelMemory() / 2;
+  while (bandRows > 1 &&
+         std::uint64_t(depth) * std::uint64_t(bandRows) * rowBytes > room)
+    bandRows /= 2;
+  while (depth > 1 && std::uint64_t(depth) * rowBytes * bandRows > room)
+    --depth;
+  const int bands = (rowCount + bandRows - 1) / bandRows;
+  depth = std::min(bands, depth);
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers(depth);
   for (auto &buffer : buffers)
     buffer = std::make_unique_for_overwrite<std::uint8_t[]>(

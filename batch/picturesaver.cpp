@@ -1,6 +1,7 @@
 #include "batch/picturesaver.h"
 
 #include "batch/anaglyphtga.h"
+#include "batch/eyefiles.h"
 #include "batch/eyerows.h"
 #include "batch/formats/decodedpicture.h"
 #include "batch/formats/jpegencoder.h"
@@ -46,7 +47,7 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink) {
   if (!pipeline.Overlaps())
-    return {Outcome::kWriteFailed, "the shift leaves no overlap to save"};
+    return {Outcome::kWriteFailed, {}};
   if (settings.format == OutputFormat::kTga)
     return WriteAnaglyphTga(pipeline, last, sink)
                ? SaveResult{}
@@ -57,7 +58,8 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
           AllocatePicture(pipeline.Columns(), pipeline.Rows(), anaglyph);
       !refused.Ok())
     return ShortOfMemory(refused);
-  const OrderedBands bands{pipeline.Rows(), anaglyph.RowBytes()};
+  const OrderedBands bands{pipeline.Rows(), anaglyph.RowBytes(),
+                           settings.threads};
   bands.Run(
       [&](int first, int count, std::uint8_t *) {
         AnaglyphPipeline::Scratch scratch(pipeline);
@@ -70,6 +72,26 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
 
 SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
                     ByteSink &sink) {
+  if (settings.format == OutputFormat::kTga) {
+    // Row by row, as the rows come: no copy of the whole picture.
+    std::uint8_t head[kTgaHeaderSize];
+    EncodeTgaHeader(TopFirstTgaHeader(eye.Width(), eye.Height()), eye.Width(),
+                    eye.Height(), head);
+    if (!sink.Write(head, sizeof head))
+      return {Outcome::kWriteFailed, {}};
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(eye.Width());
+    const OrderedBands bands{eye.Height(), rowBytes, 1};
+    const bool written = bands.Run(
+        [&](int first, int count, std::uint8_t *out) {
+          std::vector<std::uint8_t> scratch(rowBytes);
+          for (int y = first; y < first + count; ++y, out += rowBytes)
+            std::memcpy(out, eye.Row(y, scratch.data()), rowBytes);
+        },
+        [&](const std::uint8_t *bytes, std::size_t size) {
+          return sink.Write(bytes, size);
+        });
+    return written ? SaveResult{} : SaveResult{Outcome::kWriteFailed, {}};
+  }
   DecodedPicture picture;
   if (const DecodeStatus refused =
           AllocatePicture(eye.Width(), eye.Height(), picture);
@@ -87,6 +109,13 @@ std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
     return AtomicFileWriter::kUnknownSize;
   return kTgaHeaderSize + 3 * static_cast<std::uint64_t>(pipeline.Columns()) *
                               static_cast<std::uint64_t>(pipeline.Rows());
+}
+
+std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings) {
+  if (settings.format != OutputFormat::kTga)
+    return AtomicFileWriter::kUnknownSize;
+  return kTgaHeaderSize + 3 * static_cast<std::uint64_t>(eye.Width()) *
+                              static_cast<std::uint64_t>(eye.Height());
 }
 
 SaveResult SaveFile(const std::string &path, std::uint64_t size,

@@ -13,11 +13,13 @@
 class ByteSink;
 class EyeRows;
 
-// How the pictures a run writes are encoded.
+// How the pictures a run writes are made and encoded.
 struct SaveSettings {
   OutputFormat format = OutputFormat::kTga;
   // JPEG quality, 1 to 100.
   int quality = 92;
+  // The threads that make the rows; 0: one per core.
+  int threads = 0;
 };
 
 // What writing a picture came to: kOk, or the failure with what the batch
@@ -42,9 +44,10 @@ SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
 SaveResult SaveFile(const std::string &path, std::uint64_t size,
                     const std::function<SaveResult(ByteSink &)> &write);
 
-// The size of the anaglyph file in the format, where it is known before it
-// is made (TGA only).
+// The size of the anaglyph file, or of one eye's, where it is known before
+// it is made (TGA only).
 std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
                                 const SaveSettings &settings);
+std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings);
 
 #endif

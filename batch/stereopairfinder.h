@@ -4,18 +4,23 @@
 #include <string>
 #include <vector>
 
-// One NAME of a folder: its left and right picture files, and when it has
-// not exactly one of each, why it cannot be made.
+// One NAME of a folder: its left and right picture files or its one stereo
+// file, and when it has not exactly one of these, why it cannot be made.
 struct StereoPair {
   std::string name;
   std::string leftPath;
   std::string rightPath;
+  std::string stereoPath;
   std::string problem;
 };
 
-// The NAME_L.tga and NAME_R.tga files of a folder (the letter and the
-// extension in any case), grouped by NAME and sorted by it. False when the
-// folder cannot be read.
+// The stereo pictures of a folder, grouped by NAME and sorted by it: the
+// eyes NAME_L.EXT and NAME_R.EXT (EXT tga, jpg, jpeg or png) and the stereo
+// files NAME.mpo and NAME.jps, the letters and the extensions in any case.
+// False when the folder cannot be read.
 bool FindStereoPairs(const std::string &folder, std::vector<StereoPair> &pairs);
+
+// What FindStereoPairs looks for, for a message that it found nothing.
+const char *StereoPairPatterns();
 
 #endif

@@ -19,7 +19,8 @@ DecodeStatus AllocatePicture(std::int64_t width, std::int64_t height,
                              DecodedPicture &picture,
                              std::uint64_t extraBytes) {
   if (!PictureSizeFits(width, height, 0, UINT64_MAX))
-    return Refused(Outcome::kSizeNotSupported);
+    return {Outcome::kSizeNotSupported,
+            "picture size not supported (each side 1 to 32767 pixels)"};
   const DecodeStatus shortage{Outcome::kSizeNotSupported,
                               "not enough memory for a " +
                                   std::to_string(width) + " x " +

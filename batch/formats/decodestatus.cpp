@@ -7,8 +7,7 @@ std::string DecodeStatus::Message() const {
   case Outcome::kSizeNotSupported:
     if (!reason.empty())
       return reason;
-    return "picture size not supported (each side 1 to 32767 pixels, within "
-           "the free memory)";
+    break;
   default:
     break;
   }

@@ -83,8 +83,7 @@ TEST(PictureReader, RefusesWhatItCannotReadWithAMessage) {
       {"sixteen.tga", sixteen.Bytes(), Outcome::kNot24Bit,
        "3TGA not 24 bit !!!"},
       {"zero.tga", empty.Bytes(), Outcome::kSizeNotSupported,
-       "picture size not supported (each side 1 to 32767 pixels, within the "
-       "free memory)"},
+       "TGA size not supported!!!"},
       {"cmyk.jpg", ReadBytes(Fixture("cmyk.jpg")), Outcome::kCmyk,
        "a CMYK JPEG, only RGB and grey pictures can be read"},
       {"cut.jpg", ReadBytes(Fixture("baseline420.jpg")).substr(0, 700),

@@ -138,7 +138,14 @@ TEST_F(BatchCliTest, BadArgumentsPrintTheUsageAndExit2) {
   const std::string o = Path("o.tga");
   const std::vector<std::string> cases[] = {
       {},
-      {l, r},
+      {l},
+      {l, r, Path("o.bmp")},
+      {l, r, Path("o")},
+      {"--format", "png", l, r, o},
+      {"--format", "gif", l, r, "-"},
+      {"--quality", "0", l, r, Path("o.jpg")},
+      {"--split", l, r, o, "-"},
+      {"--dir", Path("."), Path("out"), "--split"},
       {l, r, o, o},
       {"--dir", Path(".")},
       {"--bogus", l, r, o},

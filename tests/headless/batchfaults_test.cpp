@@ -1,14 +1,18 @@
 // The batch tool under hostile conditions: tight memory and process limits,
 // odd files where pictures should be, names and arguments that mislead.
 
+#include "batch/formats/decodedpicture.h"
+#include "batch/formats/pngencoder.h"
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
+#include "platform/memorybytesink.h"
 #include "tests/support/batchprocess.h"
 #include "tests/support/controlgroup.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -113,21 +117,39 @@ TEST_F(BatchFaultsTest, FolderOfUnevenPairsStaysWithinTheGroupLimit) {
   EXPECT_TRUE(Has(run.err, "Left & Right not same size!!!"));
 }
 
-// A momentary shortage names the picture and its size, not the output.
+// Decoded pictures and the rows in flight take memory; within a tight group
+// the tool refuses what does not fit, naming the picture and its size, and
+// is never killed for what it took.
 TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
-  ControlGroup group(ControlGroup::kMemory, 48ull << 20);
-  if (!group.Problem().empty())
-    GTEST_SKIP() << group.Problem();
-  const std::string left = Write("l.tga", Sized(3000, 2000));
-  const std::string right = Write("r.tga", Sized(3000, 2000));
-  const BatchRun run = RunBatchAfter(folder, {left, right, Path("o.tga")},
-                                     [&] { return group.Enter(); });
-  EXPECT_EQ(run.status, 6) << run.err;
-  EXPECT_TRUE(
-      Has(run.err, ": not enough memory for a 3000 x 2000 picture now"));
-  EXPECT_TRUE(Has(run.err, "tandem-batch: " + left + ":") ||
-              Has(run.err, "tandem-batch: " + right + ":"));
-  EXPECT_FALSE(fs::exists(Path("o.tga")));
+  // TGA files are read row by row and take no memory of their size; PNG
+  // files are decoded whole.
+  DecodedPicture flat;
+  ASSERT_TRUE(AllocatePicture(3000, 2000, flat).Ok());
+  std::fill_n(flat.pixels.get(), 3 * 3000 * 2000, std::uint8_t{90});
+  MemoryByteSink png;
+  ASSERT_TRUE(EncodePng(ViewOf(flat), png).ok);
+  const std::string left = Path("l.png");
+  const std::string right = Path("r.png");
+  WriteBytes(left, png.bytes);
+  WriteBytes(right, png.bytes);
+  // Room for one decoded eye, not two; room for both, but little beside.
+  for (const unsigned long long limit : {32ull << 20, 48ull << 20}) {
+    SCOPED_TRACE(limit);
+    ControlGroup group(ControlGroup::kMemory, limit);
+    if (!group.Problem().empty())
+      GTEST_SKIP() << group.Problem();
+    fs::remove(Path("o.tga"));
+    const BatchRun run = RunBatchAfter(folder, {left, right, Path("o.tga")},
+                                       [&] { return group.Enter(); });
+    if (limit > 40ull << 20 && run.status == 0)
+      continue;
+    EXPECT_EQ(run.status, 6) << run.err;
+    EXPECT_TRUE(
+        Has(run.err, ": not enough memory for a 3000 x 2000 picture now"));
+    EXPECT_TRUE(Has(run.err, "tandem-batch: " + left + ":") ||
+                Has(run.err, "tandem-batch: " + right + ":"));
+    EXPECT_FALSE(fs::exists(Path("o.tga")));
+  }
 }
 
 // No thread can be started beside the main one: it makes every pair itself.
@@ -139,9 +161,13 @@ TEST_F(BatchFaultsTest, FolderIsMadeWhenNoWorkerThreadCanStart) {
     Write("in/p" + std::to_string(i) + "_L.tga", Sized(6, 5));
     Write("in/p" + std::to_string(i) + "_R.tga", Sized(6, 5));
   }
-  const BatchRun run =
-      RunBatchAfter(folder, {"--jobs", "4", "--dir", Path("in"), Path("out")},
-                    [&] { return group.Enter(); });
+  const BatchRun run = RunBatchAfter(
+      folder, {"--jobs", "4", "--dir", Path("in"), Path("out")}, [&] {
+        // The sanitizers' leak check needs a thread of its own
+        // at the exit, which the group does not give.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        return group.Enter();
+      });
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err, "3 of 3 made"));
 }
@@ -175,9 +201,11 @@ TEST_F(BatchFaultsTest, NoMemoryForBuffersFailsTheOperationItself) {
     const rlimit limit{now + (200 << 10), now + (200 << 10)};
     if (setrlimit(RLIMIT_AS, &limit) != 0)
       _exit(10);
-    const TgaFileWriter writer{header, 0, 0};
-    if (writer.Write(out.c_str(), canvas) != Outcome::kWriteFailed)
-      _exit(11);
+    // A row buffer larger than any block the heap may hold free already.
+    const TgaFileWriter writer{header, 0, 0, 64 << 20};
+    const Outcome saved = writer.Write(out.c_str(), canvas);
+    if (saved != Outcome::kWriteFailed)
+      _exit(20 + static_cast<int>(saved));
     TgaFileReader reader;
     if (reader.Open(picture.c_str()) != Outcome::kSizeNotSupported)
       _exit(12);
@@ -206,6 +234,7 @@ TEST_F(BatchFaultsTest, OddFilesAndNamesAreToldForWhatTheyAre) {
   Write("in/dir_L.tga", Sized(6, 5));
   fs::create_symlink(Path("nowhere.tga"), Path("in/gone_L.tga"));
   Write("in/gone_R.tga", Sized(6, 5));
+  ASSERT_EQ(mkfifo(Path("fifo.tga").c_str(), 0644), 0);
 
   const BatchRun dir = Batch({"--dir", Path("in"), Path("out")});
   EXPECT_EQ(dir.status, 1);
@@ -223,8 +252,11 @@ TEST_F(BatchFaultsTest, OddFilesAndNamesAreToldForWhatTheyAre) {
       {{left, right, Path(std::string(256, 'n') + ".tga")},
        8,
        "the file name is longer than 255 bytes"},
-      {{left, right, "/dev/null"}, 8, "is not a regular file"},
-      {{left, right, Path("in")}, 8, "is a folder"},
+      {{left, right, "/dev/null"},
+       2,
+       "'/dev/null': not a .tga, .png, .jpg or .jpeg name"},
+      {{left, right, Path("fifo.tga")}, 8, "is not a regular file"},
+      {{left, right, Path("in/dir_R.tga")}, 8, "is a folder"},
       {{left, right, left}, 8, "OUT is the same file as LEFT"},
       {{left, right, right}, 8, "OUT is the same file as RIGHT"},
       {{Path("in/pipe_L.tga"), right, Path("o.tga")},
@@ -339,7 +371,8 @@ TEST_F(BatchFaultsTest, FolderWithoutPairsSaysWhatItLookedFor) {
   const BatchRun run = Batch({"--dir", Path("in"), Path("out")});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Has(run.err, "no stereo pairs"));
-  EXPECT_TRUE(Has(run.err, "NAME_L.tga and NAME_R.tga"));
+  EXPECT_TRUE(Has(run.err, "NAME_L.EXT and NAME_R.EXT"));
+  EXPECT_TRUE(Has(run.err, "NAME.mpo"));
 }
 
 TEST_F(BatchFaultsTest, ShortFileIsMadeWithAWarning) {
