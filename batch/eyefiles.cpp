@@ -92,7 +92,9 @@ EyesStatus OpenEyes(const std::string &leftPath, const std::string &rightPath,
                           : OpenTga(*paths[side], *eyes[side]);
       continue;
     }
-    loaded.status = Refused(loaded.file.Load(paths[side]->c_str()));
+    const Outcome read = loaded.file.Load(paths[side]->c_str());
+    loaded.status =
+        read == Outcome::kSizeNotSupported ? MemoryRefused() : Refused(read);
     if (!loaded.status.Ok())
       continue;
     loaded.decode = true;
@@ -102,7 +104,7 @@ EyesStatus OpenEyes(const std::string &leftPath, const std::string &rightPath,
   if (!files[0].status.Ok() || !files[1].status.Ok())
     return {files[0].status, files[1].status};
   if (!Reserve(budget, held, needs))
-    return {Refused(Outcome::kSizeNotSupported), {}};
+    return {MemoryRefused(), {}};
 
   // One after the other when both at once might not fit: then the second
   // one's check sees what the first one took.
@@ -126,10 +128,11 @@ DecodeStatus OpenStereoEyes(const std::string &path, JpsOrder order,
                             MemoryBudget *budget, std::uint64_t *held) {
   PictureFile file;
   if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
-    return Refused(refused);
+    return refused == Outcome::kSizeNotSupported ? MemoryRefused()
+                                                 : Refused(refused);
   // Both pictures of the file, each about the size of the first.
   if (!Reserve(budget, held, 2 * DecodeMemoryNeeds(file.Data(), file.Size())))
-    return Refused(Outcome::kSizeNotSupported);
+    return MemoryRefused();
   DecodedPicture leftPicture;
   DecodedPicture rightPicture;
   const DecodeStatus status =

@@ -17,6 +17,15 @@ struct DecodeStatus {
 };
 
 inline DecodeStatus Refused(Outcome result) { return {result, {}}; }
+// A picture whose sides the batch tool does not take (1 to 32767 pixels).
+inline DecodeStatus SideRefused() {
+  return {Outcome::kSizeNotSupported,
+          "picture size not supported (each side 1 to 32767 pixels)"};
+}
+// A picture, or a decoder's own state, that the memory free now cannot hold.
+inline DecodeStatus MemoryRefused() {
+  return {Outcome::kSizeNotSupported, "not enough memory to read it now"};
+}
 inline DecodeStatus Corrupt(std::string reason) {
   return {Outcome::kCorrupt, std::move(reason)};
 }

@@ -22,7 +22,7 @@ bool OutOfMemory(const char *reason) {
 DecodeStatus DecoderFailure(tjhandle handle) {
   const char *reason = tjGetErrorStr2(handle);
   if (OutOfMemory(reason))
-    return Refused(Outcome::kSizeNotSupported);
+    return MemoryRefused();
   return Corrupt(reason);
 }
 
@@ -39,7 +39,7 @@ DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
                                  DecodedPicture &picture, bool upright) {
   // TurboJPEG fails to make a handle only when it has no memory.
   if (!handle)
-    return Refused(Outcome::kSizeNotSupported);
+    return MemoryRefused();
   int width = 0;
   int height = 0;
   int subsampling = 0;

@@ -109,9 +109,10 @@ DecodeStatus Failure(int error) {
   case SPNG_EHEIGHT:
   case SPNG_EUSER_WIDTH:
   case SPNG_EUSER_HEIGHT:
+    return SideRefused();
   case SPNG_EOVERFLOW:
   case SPNG_EMEM:
-    return Refused(Outcome::kSizeNotSupported);
+    return MemoryRefused();
   default:
     return Corrupt(spng_strerror(error));
   }
@@ -174,7 +175,7 @@ DecodeStatus DecodePng(const std::uint8_t *data, std::size_t size,
                        DecodedPicture &picture) {
   const Context ctx(spng_ctx_new(0));
   if (!ctx)
-    return Refused(Outcome::kSizeNotSupported);
+    return MemoryRefused();
   spng_set_image_limits(ctx.get(), kMaxPictureSide, kMaxPictureSide);
   spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxCachedChunkBytes);
   // A damaged text or colour chunk is dropped; damaged image data is not.
@@ -204,7 +205,7 @@ DecodeStatus DecodePng(const std::uint8_t *data, std::size_t size,
     if (!status.Ok())
       return status;
   } catch (const std::bad_alloc &) {
-    return Refused(Outcome::kSizeNotSupported);
+    return MemoryRefused();
   }
   picture = std::move(decoded);
   return {};

@@ -59,7 +59,7 @@ DecodeStatus DecodeJps(const std::uint8_t *data, std::size_t size,
     return refused;
   const int half = both.width / 2;
   if (half < 1)
-    return Refused(Outcome::kSizeNotSupported);
+    return SideRefused();
 
   // The right half moves to a store of its own; the left half is packed to
   // the front of the decoded store, row by row, which never overtakes the

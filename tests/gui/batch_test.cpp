@@ -108,6 +108,44 @@ TEST_F(BatchAgainstWindowTest, WritesTheBytesOfSave3d) {
   }
 }
 
+// Camera files come into the window through --split: the anaglyph the batch
+// tool makes of a JPEG pair, or of the MPO file holding both, is byte for
+// byte the one the window saves of the TGA files --split wrote.
+TEST_F(BatchAgainstWindowTest, CameraFilesGiveTheWindowsAnaglyph) {
+  const std::string samples = LUMIVEX_SOURCE_DIR "/samples/";
+  const std::string left = FolderPath() + "/split_L.tga";
+  const std::string right = FolderPath() + "/split_R.tga";
+  const BatchRun split = Batch(
+      {"--split", samples + "aloe_L.jpg", samples + "aloe_R.jpg", left, right});
+  ASSERT_EQ(split.status, 0) << split.err;
+
+  Load(idLoadLeft, left);
+  Load(idLoadRight, right);
+  alignSettings.colored = 1;
+  alignSettings.dx = -27;
+  Press(idMake3D);
+  const std::string windowFile = FolderPath() + "/window.tga";
+  Save(windowFile);
+  ASSERT_TRUE(NoticeTexts().empty());
+  const std::string expected = ReadBytes(windowFile);
+  ASSERT_GT(expected.size(), 18u);
+
+  const std::vector<std::string> inputs[] = {
+      {samples + "aloe_L.jpg", samples + "aloe_R.jpg"},
+      {samples + "aloe.mpo"},
+      {left, right},
+  };
+  for (const auto &input : inputs) {
+    SCOPED_TRACE(input.front());
+    std::vector<std::string> args{"--colored", "--dx", "-27"};
+    args.insert(args.end(), input.begin(), input.end());
+    args.push_back(FolderPath() + "/batch.tga");
+    const BatchRun run = Batch(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(FolderPath() + "/batch.tga") == expected);
+  }
+}
+
 // The points clicked in each picture and "Adjust" in the Adjustments dialog,
 // against --points with the same points.
 TEST_F(BatchAgainstWindowTest, PointsShiftAsAdjustDoes) {
