@@ -1,12 +1,18 @@
 #include "batch/anaglyphmaker.h"
 
+#include "batch/align/alignmentfinder.h"
+#include "batch/align/leftwarp.h"
 #include "batch/anaglyphpipeline.h"
+#include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
 #include "batch/memorybudget.h"
 #include "platform/quotedname.h"
 
+#include <cstring>
 #include <new>
+#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -26,10 +32,10 @@ std::string BothNames(const std::string &left, const std::string &right) {
 // TGA file's, gives the window's notice.
 PairOutcome OpenFailure(const DecodeStatus &status, const std::string &path) {
   if (status.result == Outcome::kCannotOpen)
-    return {status.result, QuotedName(path), WhyNotReadable(path), {}};
+    return {status.result, QuotedName(path), WhyNotReadable(path), {}, {}};
   if (status.reason.empty())
-    return {status.result, QuotedName(path), {}, {}};
-  return {status.result, QuotedName(path), status.Message(), {}};
+    return {status.result, QuotedName(path), {}, {}, {}};
+  return {status.result, QuotedName(path), status.Message(), {}, {}};
 }
 
 // Why the anaglyph cannot be written at `out`, before anything is read;
@@ -38,7 +44,7 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
   if (out == kStandardOutput)
     return {};
   if (std::string refused = WhyNotWritable(out); !refused.empty())
-    return {Outcome::kCannotCreate, QuotedName(out), refused, {}};
+    return {Outcome::kCannotCreate, QuotedName(out), refused, {}, {}};
   const struct {
     const std::string &path;
     const char *name;
@@ -49,12 +55,36 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
       return {Outcome::kCannotCreate,
               QuotedName(out),
               std::string("OUT is the same file as ") + input.name,
+              {},
               {}};
   return {};
 }
 
 PairOutcome SaveFailure(const SaveResult &saved, const std::string &path) {
-  return {saved.outcome, QuotedName(path), saved.detail, {}};
+  return {saved.outcome, QuotedName(path), saved.detail, {}, {}};
+}
+
+// The whole of an eye in memory: the decoded picture itself, or a copy of a
+// TGA file's rows in `copy`. False when the memory cannot hold the copy.
+bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
+  if (const auto *decoded = dynamic_cast<const DecodedEyeRows *>(&eye)) {
+    view = ViewOf(decoded->Picture());
+    return true;
+  }
+  if (!AllocatePicture(eye.Width(), eye.Height(), copy).Ok())
+    return false;
+  for (int y = 0; y < eye.Height(); ++y)
+    std::memcpy(copy.Row(y), eye.Row(y, copy.Row(y)), copy.RowBytes());
+  view = ViewOf(copy);
+  return true;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
 }
 
 } // namespace
@@ -82,6 +112,7 @@ PairOutcome AnaglyphMaker::Make(const PairFiles &files,
             files.stereo.empty() ? BothNames(files.left, files.right)
                                  : QuotedName(files.stereo),
             "not enough memory to make this anaglyph now",
+            {},
             {}};
   }
   ReleaseMemory();
@@ -99,6 +130,7 @@ PairOutcome AnaglyphMaker::Split(const PairFiles &files,
             files.stereo.empty() ? BothNames(files.left, files.right)
                                  : QuotedName(files.stereo),
             "not enough memory to split this pair now",
+            {},
             {}};
   }
   ReleaseMemory();
@@ -127,7 +159,10 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, OpenedEye &left,
             files.stereo.empty() ? BothNames(files.left, files.right)
                                  : QuotedName(files.stereo),
             {},
+            {},
             {}};
+  if (settings.swap)
+    std::swap(left, right);
   PairOutcome opened;
   if (left.cutShort)
     opened.warnings.push_back(ShortFileWarning(files.left));
@@ -138,19 +173,27 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, OpenedEye &left,
 
 PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
                                        const std::string &outPath) {
-  if (PairOutcome refused = RefuseOutput(outPath, files);
-      refused.outcome != Outcome::kOk)
-    return refused;
+  if (!settings.autoOnly)
+    if (PairOutcome refused = RefuseOutput(outPath, files);
+        refused.outcome != Outcome::kOk)
+      return refused;
   OpenedEye left;
   OpenedEye right;
   PairOutcome made = Open(files, left, right);
   if (made.outcome != Outcome::kOk)
     return made;
 
-  const AnaglyphComposer composer{
-      AnaglyphComposer::RowFor(settings.colored ? 1 : 0), settings.dx,
-      settings.dy, settings.brightness};
-  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer);
+  int dx = settings.dx;
+  int dy = settings.dy;
+  if (settings.autoAlign)
+    Align(left, right, dx, dy, made);
+  if (settings.autoOnly)
+    return made;
+
+  const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
+                                  settings.brightness};
+  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
+                                  settings.layout);
   const SaveResult saved = SaveFile(
       outPath, KnownAnaglyphSize(pipeline, settings.save), [&](ByteSink &sink) {
         return WriteAnaglyph(pipeline, right.header, settings.save, sink);
@@ -161,6 +204,41 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
     return failed;
   }
   return made;
+}
+
+void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
+                          int &dy, PairOutcome &made) {
+  const int width = right.rows->Width();
+  const int height = right.rows->Height();
+  DecodedPicture leftCopy;
+  DecodedPicture rightCopy;
+  PictureView leftView;
+  PictureView rightView;
+  PairAlignment found;
+  found.failure = AlignmentFailure::kNoMemory;
+  if (WholePicture(*left.rows, leftCopy, leftView) &&
+      WholePicture(*right.rows, rightCopy, rightView))
+    found = FindAlignment(leftView, rightView, settings.save.threads);
+  AppliedAlignment applied = ApplyAlignment(
+      found, *settings.autoAlign, settings.dx, settings.dy, width, height);
+  if (applied.warpLeft && !settings.autoOnly) {
+    DecodedPicture warped;
+    if (AllocatePicture(width, height, warped).Ok() &&
+        WarpLeftPicture(
+            leftView,
+            {warped.pixels.get(), width, height, warped.RowBytes(), 3},
+            applied.warp, settings.save.threads)) {
+      left.rows = std::make_unique<DecodedEyeRows>(std::move(warped));
+    } else {
+      // Without room for the warp, the pair is still shifted as found.
+      made.warnings.push_back(
+          "not enough memory to turn and scale the left picture now; it is "
+          "only shifted");
+    }
+  }
+  made.report = Lines(AlignmentReport(found, applied, *settings.autoAlign));
+  dx = applied.dx;
+  dy = applied.dy;
 }
 
 PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
@@ -174,6 +252,7 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
     return {Outcome::kCannotCreate,
             QuotedName(rightOut),
             "the two eyes cannot be written to one file",
+            {},
             {}};
   OpenedEye left;
   OpenedEye right;

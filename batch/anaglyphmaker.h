@@ -1,11 +1,15 @@
 #ifndef BATCH_ANAGLYPHMAKER_H
 #define BATCH_ANAGLYPHMAKER_H
 
+#include "anaglyph/anaglyphmethod.h"
+#include "batch/align/autoalignment.h"
+#include "batch/anaglyphpipeline.h"
 #include "batch/formats/stereodecoder.h"
 #include "batch/picturesaver.h"
 #include "image/outcome.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,12 @@ struct AnaglyphSettings {
   int dx = 0;
   int dy = 0;
   int brightness = 0;
-  bool colored = false;
+  AnaglyphMethod method = AnaglyphMethod::kGray;
+  StereoLayout layout = StereoLayout::kAnaglyph;
+  bool swap = false;
+  std::optional<AutoAlignMode> autoAlign;
+  // Find the alignment and report it; make no file.
+  bool autoOnly = false;
   JpsOrder jpsOrder = JpsOrder::kCrossEyed;
   SaveSettings save;
 };
@@ -39,6 +48,8 @@ struct PairOutcome {
   std::string detail;
   // What went oddly without stopping the anaglyph.
   std::vector<std::string> warnings;
+  // What the automatic alignment found and did, line by line.
+  std::vector<std::string> report;
 
   int Status() const { return InfoOf(outcome).batchStatus; }
   // The detail, else the window's notice for the failure; a file that
@@ -70,6 +81,10 @@ private:
                            const std::string &rightOut);
   // Opens both eyes; a failure, or kOk with the eyes ready.
   PairOutcome Open(const PairFiles &files, OpenedEye &left, OpenedEye &right);
+  // Finds the alignment of the two eyes and applies it: the shift to use,
+  // and the left eye replaced by its warped picture where it must be.
+  void Align(OpenedEye &left, const OpenedEye &right, int &dx, int &dy,
+             PairOutcome &made);
   void ReleaseMemory();
 
   AnaglyphSettings settings;

@@ -2,6 +2,7 @@
 
 #include "image/tgacodec.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -21,9 +22,11 @@ AnaglyphPipeline::Scratch::Scratch(const AnaglyphPipeline &pipeline)
       out(static_cast<std::size_t>(pipeline.columns)) {}
 
 AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
-                                   const AnaglyphComposer &composer)
+                                   const AnaglyphComposer &composer,
+                                   StereoLayout layout)
     : left(left), right(right), composeRow(composer.composeRow),
-      dx(composer.dx), dy(composer.dy), brightness(composer.brightness) {
+      dx(composer.dx), dy(composer.dy), brightness(composer.brightness),
+      layout(layout) {
   const std::int64_t width = right.Width();
   const std::int64_t height = right.Height();
   if (std::llabs(dx) >= width || std::llabs(dy) >= height)
@@ -34,9 +37,53 @@ AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
   firstRow = static_cast<int>(dy > 0 ? dy : 0);
 }
 
+int AnaglyphPipeline::Columns() const {
+  const bool beside =
+      layout == StereoLayout::kSideBySide || layout == StereoLayout::kCrossEyed;
+  return beside ? 2 * columns : columns;
+}
+
+int AnaglyphPipeline::Rows() const {
+  return layout == StereoLayout::kOverUnder ? 2 * rows : rows;
+}
+
+void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
+  const std::size_t half = 3 * static_cast<std::size_t>(columns);
+  switch (layout) {
+  case StereoLayout::kAnaglyph:
+    AnaglyphRow(i, scratch, out);
+    return;
+  case StereoLayout::kSideBySide:
+  case StereoLayout::kCrossEyed: {
+    const bool leftFirst = layout == StereoLayout::kSideBySide;
+    EyeRow(leftFirst, i, scratch, out);
+    EyeRow(!leftFirst, i, scratch, out + half);
+    return;
+  }
+  case StereoLayout::kOverUnder:
+    EyeRow(i < rows, i < rows ? i : i - rows, scratch, out);
+    return;
+  }
+}
+
+void AnaglyphPipeline::EyeRow(bool leftEye, int i, Scratch &scratch,
+                              std::uint8_t *out) const {
+  const int y = firstRow + i;
+  const std::uint8_t *row =
+      leftEye ? left.Row(static_cast<int>(y - dy), scratch.leftBytes.data()) +
+                    3 * (firstColumn - dx)
+              : right.Row(y, scratch.rightBytes.data()) +
+                    3 * std::int64_t{firstColumn};
+  const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
+  const int raise = std::clamp(brightness, -255, 255);
+  for (std::size_t at = 0; at < bytes; ++at)
+    out[at] = static_cast<std::uint8_t>(std::clamp(row[at] + raise, 0, 255));
+}
+
 // Inside the overlap every pixel has its left sample, so the row is composed
 // over just the overlap's columns, with the left row moved by the shift.
-void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
+void AnaglyphPipeline::AnaglyphRow(int i, Scratch &scratch,
+                                   std::uint8_t *out) const {
   const int y = firstRow + i;
   const std::uint8_t *rightRow = right.Row(y, scratch.rightBytes.data());
   const std::uint8_t *leftRow =

@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+// How the two eyes are put into one picture: as an anaglyph, or side by
+// side (left | right, for parallel viewing; right | left, for cross-eyed
+// viewing), or the left above the right.
+enum class StereoLayout { kAnaglyph, kSideBySide, kCrossEyed, kOverUnder };
+
 // The anaglyph of two eyes of one size, cropped to where the shifted
 // pictures overlap, made row by row straight from the eyes' rows: no
 // picture-sized canvas is ever held. Its pixels are those the window's
-// "Zeb 3D" builds and "Save 3d " writes of that part.
+// "Zeb 3D" builds and "Save 3d " writes of that part. In the other layouts
+// the two eyes' parts of the overlap stand beside or above each other, with
+// the brightness added to each channel.
 class AnaglyphPipeline {
 public:
   // What one thread needs to make rows: room for a row of each eye.
@@ -25,24 +32,31 @@ public:
   };
 
   AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
-                   const AnaglyphComposer &composer);
+                   const AnaglyphComposer &composer,
+                   StereoLayout layout = StereoLayout::kAnaglyph);
 
-  // The size of the overlap; 0 when the shift leaves none.
-  int Columns() const { return columns; }
-  int Rows() const { return rows; }
+  // The size of the picture made; 0 when the shift leaves no overlap.
+  int Columns() const;
+  int Rows() const;
   bool Overlaps() const { return columns > 0 && rows > 0; }
 
-  // Row i (0 is the top row of the overlap) as 3 x Columns() bytes: blue,
-  // green, red. Safe from several threads, each with its own scratch.
+  // Row i (0 is the top row) as 3 x Columns() bytes: blue, green, red. Safe
+  // from several threads, each with its own scratch.
   void Row(int i, Scratch &scratch, std::uint8_t *out) const;
 
 private:
+  void AnaglyphRow(int i, Scratch &scratch, std::uint8_t *out) const;
+  // The left or the right eye's part of overlap row i, the brightness added.
+  void EyeRow(bool leftEye, int i, Scratch &scratch, std::uint8_t *out) const;
+
   const EyeRows &left;
   const EyeRows &right;
   AnaglyphComposer::RowFunction composeRow;
   std::int64_t dx;
   std::int64_t dy;
   int brightness;
+  StereoLayout layout;
+  // The overlap.
   int columns = 0;
   int rows = 0;
   int firstColumn = 0;

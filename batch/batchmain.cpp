@@ -18,6 +18,8 @@ PairFiles InputsOf(const std::vector<std::string> &paths, std::size_t count) {
 }
 
 int Report(const PairOutcome &outcome) {
+  for (const std::string &line : outcome.report)
+    std::fprintf(stderr, "%s\n", line.c_str());
   for (const std::string &warning : outcome.warnings)
     std::fprintf(stderr, "tandem-batch: warning: %s\n", warning.c_str());
   if (outcome.outcome != Outcome::kOk)
@@ -27,6 +29,11 @@ int Report(const PairOutcome &outcome) {
 }
 
 int MakeOne(const BatchOptions &options, AnaglyphSettings settings) {
+  if (options.autoOnly) {
+    AnaglyphMaker maker(settings);
+    return Report(maker.Make(InputsOf(options.paths, options.paths.size()),
+                             std::string()));
+  }
   const std::string &out = options.paths.back();
   if (out == "-" && isatty(STDOUT_FILENO) == 1) {
     std::fprintf(stderr, "tandem-batch: -: the standard output is a terminal; "
@@ -60,7 +67,11 @@ int BatchMain(int argc, char **argv) {
   settings.dx = options.dx;
   settings.dy = options.dy;
   settings.brightness = options.brightness;
-  settings.colored = options.colored;
+  settings.method = options.method;
+  settings.layout = options.layout;
+  settings.swap = options.swap;
+  settings.autoAlign = options.autoAlign;
+  settings.autoOnly = options.autoOnly;
   settings.jpsOrder =
       options.jpsParallel ? JpsOrder::kParallel : JpsOrder::kCrossEyed;
   settings.save.format = options.format.value_or(OutputFormat::kTga);

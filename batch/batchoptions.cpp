@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -35,7 +36,21 @@ constexpr const char *kUsage =
     "                      shift so that the left picture's point LX,LY lands\n"
     "                      on the right picture's RX,RY, as \"Adjust\" does\n"
     "  --brightness B      add B (-50 to 50) to every channel\n"
-    "  --colored           a coloured anaglyph instead of a monochrome one\n"
+    "  --method M          how the eyes make the anaglyph: gray (the window's\n"
+    "                      monochrome, the default), color (its coloured),\n"
+    "                      half (half-colour), dubois (least squares), or\n"
+    "                      optimized (red from the left eye's green and blue)\n"
+    "  --colored           the same as --method color\n"
+    "  --layout L          anaglyph (the default), sbs (left | right), cross\n"
+    "                      (right | left) or over-under (left above right)\n"
+    "  --swap              the eyes are the other way round: LEFT holds the\n"
+    "                      right eye\n"
+    "  --auto              align the eyes: correct the left picture's "
+    "vertical\n"
+    "                      offset, rotation and size, and shift it to put the\n"
+    "                      nearest part of the scene at the screen's plane\n"
+    "  --auto=vertical     correct the vertical offset only, keeping --dx\n"
+    "  --auto-only         print what --auto finds; write no picture\n"
     "  --jobs N            with --dir, make at most N pairs at once\n"
     "                      (default: one per core)\n"
     "  --format F          tga, png or jpeg: the format of - and of the files\n"
@@ -80,7 +95,9 @@ std::string Shown(std::string_view text) {
 }
 
 std::string StatusLine(int status, const char *meaning) {
-  return "  " + std::to_string(status) + "  " + meaning + "\n";
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d", status);
+  return std::string(number) + "  " + meaning + "\n";
 }
 
 } // namespace
@@ -177,6 +194,19 @@ std::string BatchOptions::Parse(int argc, char **argv) {
   }
   if (shifted && byPoints)
     return "--points and --dx/--dy cannot be given together";
+  if (colored && methodGiven && method != AnaglyphMethod::kColor)
+    return "--colored and --method cannot be given together";
+  if (colored)
+    method = AnaglyphMethod::kColor;
+  if (autoOnly && !autoAlign)
+    autoAlign = AutoAlignMode::kFull;
+  if (autoAlign == AutoAlignMode::kFull && shifted)
+    return "--auto finds the shift itself: give --dx and --dy without it, "
+           "or with --auto=vertical";
+  if (autoAlign && byPoints)
+    return "--auto and --points cannot be given together";
+  if (autoOnly && (folder || split))
+    return "--auto-only makes no files: give it LEFT RIGHT or STEREO alone";
   if (folder && split)
     return "--dir and --split cannot be given together";
   action = folder  ? Action::kMakeFolder
@@ -220,6 +250,20 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
       return "--format: not tga, png or jpeg: " + Shown(text);
   } else if (name == "--colored") {
     colored = true;
+  } else if (name == "--swap") {
+    swap = true;
+  } else if (name == "--auto-only") {
+    autoOnly = true;
+  } else if (name == "--auto") {
+    std::string_view mode = "full";
+    if (arguments.HasInlineValue())
+      arguments.TakeValue(mode);
+    if (mode != "full" && mode != "vertical")
+      return "--auto takes no value but =vertical: " + Shown(mode);
+    autoAlign =
+        mode == "vertical" ? AutoAlignMode::kVertical : AutoAlignMode::kFull;
+  } else if (name == "--method" || name == "--layout") {
+    problem = ParseChoice(arguments);
   } else if (name == "--dx" || name == "--dy") {
     problem = arguments.TakeNumber(kIntLow, kIntHigh, value);
     (name == "--dx" ? dx : dy) = static_cast<int>(value);
@@ -259,10 +303,44 @@ std::string BatchOptions::ParsePoints(ArgumentList &arguments) {
   return {};
 }
 
+std::string BatchOptions::ParseChoice(ArgumentList &arguments) {
+  const std::string option(arguments.Name());
+  std::string_view text;
+  if (!arguments.TakeValue(text))
+    return option + " needs a value";
+  if (option == "--method") {
+    const std::optional<AnaglyphMethod> named = AnaglyphMethodNamed(text);
+    if (!named)
+      return "--method: not gray, color, half, dubois or optimized: " +
+             Shown(text);
+    method = *named;
+    methodGiven = true;
+    return {};
+  }
+  // clang-format off
+  static constexpr struct {
+    std::string_view name;
+    StereoLayout layout;
+  } kLayouts[] = {
+    {"anaglyph",   StereoLayout::kAnaglyph},
+    {"sbs",        StereoLayout::kSideBySide},
+    {"cross",      StereoLayout::kCrossEyed},
+    {"over-under", StereoLayout::kOverUnder},
+  };
+  // clang-format on
+  for (const auto &known : kLayouts)
+    if (known.name == text) {
+      layout = known.layout;
+      return {};
+    }
+  return "--layout: not anaglyph, sbs, cross or over-under: " + Shown(text);
+}
+
 std::string BatchOptions::CheckPaths() const {
-  // The fewest and the most paths each action takes.
-  const std::size_t fewest = folder ? 2 : split ? 3 : 2;
-  const std::size_t most = folder ? 2 : split ? 4 : 3;
+  // The fewest and the most paths each action takes; --auto-only takes the
+  // eyes alone.
+  const std::size_t fewest = folder ? 2 : split ? 3 : autoOnly ? 1 : 2;
+  const std::size_t most = folder ? 2 : split ? 4 : autoOnly ? 2 : 3;
   if (paths.size() < fewest)
     return folder  ? "--dir needs IN and OUTDIR"
            : split ? "--split needs STEREO LEFT RIGHT, or LEFT RIGHT and "
@@ -276,7 +354,7 @@ std::string BatchOptions::CheckPaths() const {
 // Every file to be written must say by its name what it is, so that a
 // picture is never written in one format under the name of another.
 std::string BatchOptions::CheckOutputNames() const {
-  if (folder)
+  if (folder || autoOnly)
     return {};
   const std::size_t outputs = split ? 2 : 1;
   for (std::size_t i = paths.size() - outputs; i < paths.size(); ++i) {

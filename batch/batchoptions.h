@@ -1,6 +1,9 @@
 #ifndef BATCH_BATCHOPTIONS_H
 #define BATCH_BATCHOPTIONS_H
 
+#include "anaglyph/anaglyphmethod.h"
+#include "batch/align/autoalignment.h"
+#include "batch/anaglyphpipeline.h"
 #include "batch/outputformat.h"
 
 #include <optional>
@@ -18,7 +21,13 @@ struct BatchOptions {
   int dx = 0;
   int dy = 0;
   int brightness = 0;
-  bool colored = false;
+  AnaglyphMethod method = AnaglyphMethod::kGray;
+  StereoLayout layout = StereoLayout::kAnaglyph;
+  // The eyes exchanged: the left file holds the right eye.
+  bool swap = false;
+  // Automatic alignment, and whether to only report it.
+  std::optional<AutoAlignMode> autoAlign;
+  bool autoOnly = false;
   // 0: one per core.
   int jobs = 0;
   // What --format names: the format of "-" and of the files --dir makes.
@@ -41,6 +50,7 @@ private:
   // Takes the option the list stands on, with its values.
   std::string ParseOption(ArgumentList &arguments);
   std::string ParsePoints(ArgumentList &arguments);
+  std::string ParseChoice(ArgumentList &arguments);
   std::string CheckPaths() const;
   std::string CheckOutputNames() const;
 
@@ -48,6 +58,8 @@ private:
   bool split = false;
   bool shifted = false;
   bool byPoints = false;
+  bool methodGiven = false;
+  bool colored = false;
 };
 
 // The --help text.

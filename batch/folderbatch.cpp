@@ -116,6 +116,9 @@ int Summarise(const std::vector<StereoPair> &entries,
       continue;
     }
     const PairOutcome &outcome = outcomes[pairIndex++];
+    for (const std::string &line : outcome.report)
+      std::fprintf(stderr, "tandem-batch: %s: %s\n",
+                   QuotedName(entry.name).c_str(), line.c_str());
     for (const std::string &warning : outcome.warnings)
       std::fprintf(stderr, "tandem-batch: warning: %s\n", warning.c_str());
     if (outcome.outcome != Outcome::kOk)

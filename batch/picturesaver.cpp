@@ -48,6 +48,14 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          ByteSink &sink) {
   if (!pipeline.Overlaps())
     return {Outcome::kWriteFailed, {}};
+  // A TGA file's sides are signed 16-bit numbers.
+  if (settings.format == OutputFormat::kTga &&
+      (pipeline.Columns() > kMaxPictureSide ||
+       pipeline.Rows() > kMaxPictureSide))
+    return {Outcome::kWriteFailed,
+            "the picture would be " + std::to_string(pipeline.Columns()) +
+                " x " + std::to_string(pipeline.Rows()) +
+                " pixels, more than a TGA file holds (32767 a side)"};
   if (settings.format == OutputFormat::kTga)
     return WriteAnaglyphTga(pipeline, last, sink)
                ? SaveResult{}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,8 +178,13 @@ TEST_F(BatchCliTest, HelpListsEveryExitStatusAndVersionPrintsOne) {
   const BatchRun help = Batch({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Has(help.out, "Usage: tandem-batch"));
-  for (int status = 0; status <= 9; ++status)
-    EXPECT_TRUE(Has(help.out, "\n  " + std::to_string(status) + "  "));
+  for (int status = 0; status <= 14; ++status) {
+    if (status == 10)
+      continue; // a picture not loaded: only the window meets it
+    char line[16];
+    std::snprintf(line, sizeof line, "\n%3d  ", status);
+    EXPECT_TRUE(Has(help.out, line));
+  }
   const BatchRun version = Batch({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tandem-batch (Lumivex) ", 0), 0u);
