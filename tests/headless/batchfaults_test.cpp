@@ -135,6 +135,12 @@ TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
   // Room for one decoded eye, not two; room for both, but little beside.
   for (const unsigned long long limit : {32ull << 20, 48ull << 20}) {
     SCOPED_TRACE(limit);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own memory, which keeps freed blocks back, is
+    // more than the little left beside the pictures.
+    if (limit > 40ull << 20)
+      continue;
+#endif
     ControlGroup group(ControlGroup::kMemory, limit);
     if (!group.Problem().empty())
       GTEST_SKIP() << group.Problem();
