@@ -1,20 +1,13 @@
-// Times the batch tool's picture formats on a 24-megapixel JPEG pair (quality
-// 92, made with ImageMagick from the shared stereo pair): both eyes decoded
-// at once on two threads, a plain colour anaglyph, and the result written as
-// JPEG (quality 92), PNG and TGA; against FFmpeg reading the same two JPEGs
-// into its stereo3d filter and writing a JPEG, in the same run. Each timing
-// is a fresh process; the figures are medians with their spread.
+// Times tandem-batch on a 24-megapixel JPEG pair (quality 92, made with
+// ImageMagick from the shared stereo pair), a colour anaglyph written as JPEG
+// (quality 92), PNG and TGA; against FFmpeg reading the same two JPEGs into
+// its stereo3d filter and writing a JPEG, in the same run. Each timing is a
+// fresh process; the figures are medians with their spread.
 //
 //   format_bench [--rounds N] [--size W H] [--dir TEMPDIR]
 //
-// Neither side syncs its output to the disk, so the disk's speed stays out
-// of the ratio.
-
-#include "batch/formats/jpegencoder.h"
-#include "batch/formats/picturereader.h"
-#include "batch/formats/pngencoder.h"
-#include "batch/formats/tgaencoder.h"
-#include "platform/bytesink.h"
+// tandem-batch syncs its file to the disk before it renames it into place;
+// FFmpeg does not. Give a TEMPDIR on tmpfs (/dev/shm) to leave the disk out.
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +15,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -44,70 +36,6 @@ using Clock = std::chrono::steady_clock;
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start)
       .count();
-}
-
-// Writes to a file with no sync, as FFmpeg does.
-class PlainFileSink : public ByteSink {
-public:
-  explicit PlainFileSink(const std::string &path)
-      : fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
-  }
-  ~PlainFileSink() override {
-    if (fd >= 0)
-      close(fd);
-  }
-  bool Write(const void *data, std::size_t size) override {
-    const char *bytes = static_cast<const char *>(data);
-    while (fd >= 0 && size > 0) {
-      const ssize_t written = write(fd, bytes, size);
-      if (written <= 0)
-        return false;
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return fd >= 0;
-  }
-
-private:
-  int fd;
-};
-
-// The child's work: decode, compose, encode; prints the three times in ms.
-int RunOnce(const std::string &format, const std::string &leftPath,
-            const std::string &rightPath, const std::string &outPath) {
-  const auto start = Clock::now();
-  DecodedPicture left;
-  DecodedPicture right;
-  const EyeFileStatus read = ReadEyeFiles(leftPath, rightPath, left, right);
-  if (!read.left.Ok() || !read.right.Ok())
-    Fail("cannot read the pair: " + read.left.Message() + " / " +
-         read.right.Message());
-  if (left.width != right.width || left.height != right.height)
-    Fail("the two eyes differ in size");
-  const double decoded = MillisecondsSince(start);
-
-  // Red from the left eye, green and blue from the right one, written over
-  // the right eye's store.
-  const auto composeStart = Clock::now();
-  for (int y = 0; y < right.height; ++y) {
-    const std::uint8_t *l = left.Row(y);
-    std::uint8_t *r = right.Row(y);
-    for (int x = 0; x < right.width; ++x)
-      r[3 * x + 2] = l[3 * x + 2];
-  }
-  const double composed = MillisecondsSince(composeStart);
-
-  const auto encodeStart = Clock::now();
-  PlainFileSink sink(outPath);
-  const PictureView view = ViewOf(right);
-  const EncodeStatus status = format == "jpg"   ? EncodeJpeg(view, sink)
-                              : format == "png" ? EncodePng(view, sink)
-                                                : EncodeTga(view, sink);
-  if (!status.ok)
-    Fail("cannot write " + outPath + ": " + status.reason);
-  const double encoded = MillisecondsSince(encodeStart);
-  std::printf("%.1f %.1f %.1f\n", decoded, composed, encoded);
-  return 0;
 }
 
 // Runs `args` with its standard output in `outPath`; the wall time in ms.
@@ -172,9 +100,6 @@ void MakePair(const std::string &folder, int width, int height) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 6 && std::string(argv[1]) == "--once")
-    return RunOnce(argv[2], argv[3], argv[4], argv[5]);
-
   int rounds = 7;
   int width = 6000;
   int height = 4000;
@@ -209,13 +134,11 @@ int main(int argc, char **argv) {
               std::filesystem::file_size(left) / 1e6,
               std::filesystem::file_size(right) / 1e6);
 
-  const std::string self = std::filesystem::canonical("/proc/self/exe");
   std::vector<std::string> cases = {"jpg", "png", "tga"};
   if (withFfmpeg)
     cases.push_back("ffmpeg");
   std::map<std::string, std::vector<double>> wall;
-  std::map<std::string, std::vector<double>> phases[3];
-  const std::string report = folder + "/phases.txt";
+  const std::string report = folder + "/output.txt";
   for (int round = 0; round < rounds; ++round) {
     // A different case goes first each round, so that none always meets a
     // cold or a warm cache.
@@ -230,13 +153,8 @@ int main(int argc, char **argv) {
         continue;
       }
       wall[c].push_back(TimeProcess(
-          {self, "--once", c, left, right, folder + "/ours." + c}, report));
-      std::ifstream in(report);
-      for (auto &phase : phases) {
-        double ms = 0;
-        in >> ms;
-        phase[c].push_back(ms);
-      }
+          {TANDEM_BATCH, "--colored", left, right, folder + "/ours." + c},
+          report));
     }
   }
 
@@ -245,25 +163,21 @@ int main(int argc, char **argv) {
     if (!wall.count(c))
       continue;
     const Spread w = Summary(wall[c]);
-    std::printf("%-22s %7.0f [%5.0f - %5.0f]",
+    std::printf("%-26s %7.0f [%5.0f - %5.0f]",
                 c == "ffmpeg" ? "ffmpeg stereo3d to JPEG"
-                              : ("ours to " + c).c_str(),
+                              : ("tandem-batch to " + c).c_str(),
                 w.median, w.low, w.high);
-    if (c != "ffmpeg") {
-      const Spread d = Summary(phases[0][c]);
-      const Spread m = Summary(phases[1][c]);
-      const Spread e = Summary(phases[2][c]);
-      std::printf("   decode %4.0f  compose %3.0f  encode %5.0f  (%.1f MB)",
-                  d.median, m.median, e.median,
+    if (c != "ffmpeg")
+      std::printf("  (%.1f MB)",
                   std::filesystem::file_size(folder + "/ours." + c) / 1e6);
-    }
     std::printf("\n");
   }
   if (withFfmpeg) {
     const double ours = Summary(wall["jpg"]).median;
     const double theirs = Summary(wall["ffmpeg"]).median;
-    std::printf("JPEG pair to JPEG anaglyph: ours is %.2f x as fast as "
-                "ffmpeg (%.1f MB against %.1f MB)\n",
+    std::printf("JPEG pair to JPEG anaglyph: tandem-batch (which also syncs "
+                "its file to the disk) is %.2f x as fast as ffmpeg (%.1f MB "
+                "against %.1f MB)\n",
                 theirs / ours,
                 std::filesystem::file_size(folder + "/ours.jpg") / 1e6,
                 std::filesystem::file_size(folder + "/ffmpeg.jpg") / 1e6);
