@@ -38,6 +38,10 @@ public:
   void CreateFrame();
   void DestroyClosedWindows();
   void DestroyFrame();
+  // For a process that ends without leaving the message loop (Qt ends it
+  // when the display goes away): the frame is left to the system, as the Qt
+  // it was made with can no longer take it down.
+  void AbandonFrame() { (void)frame.release(); }
   bool QuitRequested() const { return quitRequested; }
   void ClearQuitRequest() { quitRequested = false; }
 

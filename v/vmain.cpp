@@ -11,6 +11,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -62,6 +63,13 @@ int main(int argc, char **argv) {
   // temporary file with it.
   RemoveTemporaryFilesOnSignals({SIGTERM});
   theApp->CreateFrame();
+  // Qt ends the process itself, in the middle of the loop, when the display
+  // goes away; the static application object must not then take the frame
+  // down with it. After a normal end the frame is already gone.
+  std::atexit([] {
+    if (theApp)
+      theApp->AbandonFrame();
+  });
   const int started = AppMain(argc, argv);
   if (started != 0)
     return started;

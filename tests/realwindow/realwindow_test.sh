@@ -8,8 +8,9 @@
 # dialog open. On the way it checks what a user sees: every window shows the
 # program's eye icon, notices stand over the frame's centre, Qt's own
 # command-line options have no effect, shrinking the main window or Window >
-# Cascade leaves no picture of the old window behind, and without a display
-# the program says so in one line and ends with status 1.
+# Cascade leaves no picture of the old window behind, without a display the
+# program says so in one line and ends with status 1, and when its display
+# goes away it ends with status 1, writing nothing and without a crash.
 # Usage: realwindow_test.sh PATH_TO_TANDEM [SCREENSHOT.png]
 set -euo pipefail
 
@@ -239,6 +240,24 @@ out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/Stereo
 [ "$(cat "$work/err")" = "lumivex: no display: set DISPLAY, or run it under xvfb-run" ] ||
   fail "message without a display: $(cat "$work/err")"
 [ ! -e "$ini" ] || fail "Tandem.ini written without a display"
+pass
+
+# The display going away under the running program (a log-off, a crashed X
+# server) ends it at once: no settings file is written, and nothing crashes.
+exec 4>"$work/display"
+Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+exec 4>&-
+wait_until 10 test -s "$work/display" || fail "no second X server"
+(cd / && DISPLAY=":$(cat "$work/display")" exec "$work/Stereo") >"$work/lost.log" 2>&1 &
+lost=$!
+sleep 1.5
+kill -9 "$xserver"
+status=0
+wait_for_exit "$lost" 20 || fail "program did not end when its display went away"
+wait "$lost" || status=$?
+[ "$status" -eq 1 ] || fail "exit code $status when the display went away"
+[ ! -e "$ini" ] || fail "Tandem.ini written when the display went away"
 pass
 
 # First start: the settings file is missing, a notice says it is made.
