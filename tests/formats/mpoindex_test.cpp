@@ -13,7 +13,7 @@ struct Entry {
 };
 
 // An MPF segment's payload and the fields a hostile file may get wrong.
-struct MpfSpec {
+struct MpfLayout {
   bool bigEndian = false;
   std::uint32_t ifdOffset = 8;
   std::uint16_t tagCount = 3;
@@ -68,15 +68,15 @@ public:
   static constexpr std::uint32_t kSecondSize = 40;
 
   // `entries` are filled in with a well-formed pair when left empty.
-  explicit MpoFile(MpfSpec spec) {
+  explicit MpoFile(MpfLayout layout) {
     const std::size_t payloadSize =
-        spec.Payload().size() + (spec.entries.empty() ? 32 : 0);
+        layout.Payload().size() + (layout.entries.empty() ? 32 : 0);
     secondAt = kPayloadAt + payloadSize;
-    if (spec.entries.empty())
-      spec.entries = {{0x030000, static_cast<std::uint32_t>(secondAt), 0},
+    if (layout.entries.empty())
+      layout.entries = {{0x030000, static_cast<std::uint32_t>(secondAt), 0},
                       {0x020002, kSecondSize,
                        static_cast<std::uint32_t>(secondAt - kMpHeaderAt)}};
-    payload = spec.Payload();
+    payload = layout.Payload();
     bytes = std::string("\xFF\xD8", 2) + payload + "\xFF\xD8" +
             std::string(kSecondSize - 2, 'j');
   }
@@ -93,9 +93,9 @@ public:
 
 TEST(MpoIndex, FindsBothPicturesInEitherByteOrder) {
   for (const bool bigEndian : {false, true}) {
-    MpfSpec spec;
-    spec.bigEndian = bigEndian;
-    const MpoFile file(spec);
+    MpfLayout layout;
+    layout.bigEndian = bigEndian;
+    const MpoFile file(layout);
     MpoPicture left;
     MpoPicture right;
     ASSERT_TRUE(file.Read(left, right).Ok()) << bigEndian;
@@ -107,74 +107,74 @@ TEST(MpoIndex, FindsBothPicturesInEitherByteOrder) {
 }
 
 TEST(MpoIndex, RefusesIndicesOfFewerThanTwoPicturesOrAThumbnail) {
-  MpfSpec one;
+  MpfLayout one;
   one.pictures = 1;
   one.entryBytes = 16;
-  MpfSpec thumbnail;
+  MpfLayout thumbnail;
   thumbnail.entries = {{0x030000, 60, 0}, {0x010001, 40, 50}};
-  for (const MpfSpec &spec : {one, thumbnail}) {
+  for (const MpfLayout &layout : {one, thumbnail}) {
     MpoPicture left;
     MpoPicture right;
-    EXPECT_EQ(MpoFile(spec).Read(left, right).result, Outcome::kOnePicture);
+    EXPECT_EQ(MpoFile(layout).Read(left, right).result, Outcome::kOnePicture);
   }
 }
 
 // Every count, offset and size of the index checked against its segment and
 // the file, in both byte orders.
 TEST(MpoIndex, RefusesEveryMalformedField) {
-  const MpoFile good{MpfSpec()};
+  const MpoFile good{MpfLayout()};
   const auto second = static_cast<std::uint32_t>(good.secondAt);
   const auto relative =
       second - static_cast<std::uint32_t>(MpoFile::kMpHeaderAt);
   const struct {
     const char *what;
-    void (*change)(MpfSpec &, std::uint32_t, std::uint32_t);
+    void (*change)(MpfLayout &, std::uint32_t, std::uint32_t);
   } cases[] = {
       {"IFD past the segment",
-       [](MpfSpec &s, auto, auto) { s.ifdOffset = 0xFFFFFFF0; }},
+       [](MpfLayout &s, auto, auto) { s.ifdOffset = 0xFFFFFFF0; }},
       {"IFD at the segment's end",
-       [](MpfSpec &s, auto, auto) { s.ifdOffset = 90; }},
-      {"too many tags", [](MpfSpec &s, auto, auto) { s.tagCount = 0xFFFF; }},
-      {"count not a LONG", [](MpfSpec &s, auto, auto) { s.countType = 3; }},
+       [](MpfLayout &s, auto, auto) { s.ifdOffset = 90; }},
+      {"too many tags", [](MpfLayout &s, auto, auto) { s.tagCount = 0xFFFF; }},
+      {"count not a LONG", [](MpfLayout &s, auto, auto) { s.countType = 3; }},
       {"entry list not UNDEFINED",
-       [](MpfSpec &s, auto, auto) { s.entryType = 4; }},
+       [](MpfLayout &s, auto, auto) { s.entryType = 4; }},
       {"count larger than the list",
-       [](MpfSpec &s, auto, auto) { s.pictures = 3; }},
+       [](MpfLayout &s, auto, auto) { s.pictures = 3; }},
       {"count that overflows 16 x n",
-       [](MpfSpec &s, auto, auto) { s.pictures = 0x10000001; }},
+       [](MpfLayout &s, auto, auto) { s.pictures = 0x10000001; }},
       {"list past the segment",
-       [](MpfSpec &s, auto, auto) { s.entryOffset = 0xFFFFFFF8; }},
+       [](MpfLayout &s, auto, auto) { s.entryOffset = 0xFFFFFFF8; }},
       {"first picture not at 0",
-       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+       [](MpfLayout &s, std::uint32_t at, std::uint32_t rel) {
          s.entries = {{0, at, 4}, {0, 40, rel}};
        }},
       {"second picture past the file",
-       [](MpfSpec &s, std::uint32_t at, std::uint32_t) {
+       [](MpfLayout &s, std::uint32_t at, std::uint32_t) {
          s.entries = {{0, at, 0}, {0, 40, 0xFFFFFFF0}};
        }},
       {"second picture longer than the file",
-       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+       [](MpfLayout &s, std::uint32_t at, std::uint32_t rel) {
          s.entries = {{0, at, 0}, {0, 41, rel}};
        }},
       {"second picture of size 0",
-       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+       [](MpfLayout &s, std::uint32_t at, std::uint32_t rel) {
          s.entries = {{0, at, 0}, {0, 0, rel}};
        }},
       {"second picture not a JPEG",
-       [](MpfSpec &s, std::uint32_t at, std::uint32_t rel) {
+       [](MpfLayout &s, std::uint32_t at, std::uint32_t rel) {
          s.entries = {{0, at, 0}, {0, 39, rel + 1}};
        }},
       {"first picture longer than the file",
-       [](MpfSpec &s, std::uint32_t, std::uint32_t rel) {
+       [](MpfLayout &s, std::uint32_t, std::uint32_t rel) {
          s.entries = {{0, 0xFFFFFFFF, 0}, {0, 40, rel}};
        }},
   };
   for (const bool bigEndian : {false, true}) {
     for (const auto &c : cases) {
-      MpfSpec spec;
-      spec.bigEndian = bigEndian;
-      c.change(spec, second, relative);
-      const MpoFile file(spec);
+      MpfLayout layout;
+      layout.bigEndian = bigEndian;
+      c.change(layout, second, relative);
+      const MpoFile file(layout);
       ASSERT_EQ(file.payload.size(), good.payload.size()) << c.what;
       MpoPicture left;
       MpoPicture right;
