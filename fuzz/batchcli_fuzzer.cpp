@@ -150,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     argv.push_back(arg.data());
   argv.push_back(nullptr);
   const int status = BatchMain(static_cast<int>(args.size()), argv.data());
-  Require(status >= 0 && status <= 10);
+  // 0 to 2 are the tool's own; the others those of a failed load, build or
+  // save (10, a picture not loaded, is the window's alone).
+  Require(status >= 0 && status <= 14 && status != 10);
   Require(!AnyTemporary(work));
 
   // A single pair that was made: LEFT RIGHT OUT are the last three.
