@@ -7,6 +7,7 @@
 // the shift leaves.
 
 #include "batch/batchmain.h"
+#include "fuzz/fuzzinput.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,23 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void Require(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
-class Bytes {
-public:
-  Bytes(const std::uint8_t *data, std::size_t size)
-      : next(data), end(data + size) {}
-  bool Empty() const { return next >= end; }
-  std::uint8_t Take() { return next < end ? *next++ : 0; }
-
-private:
-  const std::uint8_t *next;
-  const std::uint8_t *end;
-};
 
 // clang-format off
 const char *const kWords[] = {
@@ -63,7 +47,7 @@ template <typename T, std::size_t N> const T &Pick(const T (&table)[N], int i) {
 }
 
 // A small picture: mostly good 24-bit ones, sometimes of another kind or cut.
-std::string Picture(Bytes &in) {
+std::string Picture(FuzzInput &in) {
   const int width = 1 + in.Take() % 9;
   const int height = 1 + in.Take() % 9;
   const std::uint8_t kind = in.Take();
@@ -110,7 +94,7 @@ int Word(const std::string &file, std::size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
-  Bytes in(data, size);
+  FuzzInput in(data, size);
   const std::string work = Folder() + "/run";
   fs::remove_all(work);
   fs::create_directories(work + "/in/sub");

@@ -11,6 +11,7 @@
 #include "batch/formats/pictureformat.h"
 #include "batch/formats/pngdecoder.h"
 #include "batch/formats/stereodecoder.h"
+#include "fuzz/fuzzinput.h"
 
 #include <cstdint>
 
@@ -19,11 +20,6 @@ namespace {
 // Larger pictures are not decoded: they cost memory and time and reach no
 // more of the parsing.
 constexpr std::int64_t kMaxPixels = 512 * 512;
-
-void Require(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
 
 bool Inside(const std::uint8_t *data, std::size_t size,
             const JpegSegment &segment) {

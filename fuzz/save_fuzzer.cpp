@@ -4,6 +4,7 @@
 // older file byte for byte; and no temporary file may be left beside it.
 
 #include "anaglyph/anaglyphcomposer.h"
+#include "fuzz/fuzzinput.h"
 #include "image/lrmemorydc.h"
 #include "image/tgafilewriter.h"
 #include "platform/atomicfile.h"
@@ -19,26 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-void Require(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
-// Takes the fuzzer's bytes front to back; 0 once they are used up.
-class Bytes {
-public:
-  Bytes(const std::uint8_t *data, std::size_t size)
-      : next(data), end(data + size) {}
-  std::uint8_t Take() { return next < end ? *next++ : 0; }
-  std::uint16_t Take16() {
-    return static_cast<std::uint16_t>(Take() | Take() << 8);
-  }
-
-private:
-  const std::uint8_t *next;
-  const std::uint8_t *end;
-};
 
 // Passes the bytes on until `failAt` have gone, then refuses them.
 class FailingSink : public ByteSink {
@@ -131,7 +112,7 @@ const std::string &Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
-  Bytes in(data, size);
+  FuzzInput in(data, size);
   const int width = 1 + in.Take() % 24;
   const int height = 1 + in.Take() % 24;
   TgaHeader header;

@@ -3,6 +3,7 @@
 // characters, and always terminated.
 
 #include "app/lastdirectory.h"
+#include "fuzz/fuzzinput.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,11 +12,6 @@
 #include <string>
 
 namespace {
-
-void Require(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
 
 std::string ExpectedFolder(const char *text, std::size_t size) {
   const char *lineEnd = std::find(text, text + size, '\n');

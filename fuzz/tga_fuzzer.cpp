@@ -4,6 +4,7 @@
 // decoded straight from memory; both ways must give the same picture, and
 // what a save writes of a row and its header must read back the same.
 
+#include "fuzz/fuzzinput.h"
 #include "image/lrmemorydc.h"
 #include "image/tgacodec.h"
 #include "image/tgafilereader.h"
@@ -26,11 +27,6 @@ constexpr int kViewSide = 400;
 // vPackPixel always sets the top byte, so no decoded pixel is 0, and a fresh
 // canvas store is all zeros.
 constexpr vPixel kUnwritten = 0;
-
-void Require(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
 
 bool ReadsBackTheSame(const TgaHeader &header, const vPixel *row, int width) {
   std::uint8_t saved[kTgaHeaderSize];

@@ -1,4 +1,4 @@
-#include "tests/support/batchprocess.h"
+#include "tests/support/batchfoldertest.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +11,7 @@
 
 namespace {
 
-testing::AssertionResult Has(const std::string &text, const std::string &part) {
-  if (text.find(part) != std::string::npos)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
-}
-
-class BatchCliTest : public testing::Test {
-protected:
-  void SetUp() override {
-    char name[] = "/tmp/batchcli.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
-  std::string Path(const std::string &name) const {
-    return folder + "/" + name;
-  }
-  std::string Write(const std::string &name, const TgaFixture &fixture) {
-    std::filesystem::create_directories(
-        std::filesystem::path(Path(name)).parent_path());
-    fixture.Write(Path(name));
-    return Path(name);
-  }
-  BatchRun Batch(const std::vector<std::string> &args) const {
-    return RunBatch(folder, args);
-  }
-
-  std::string folder;
-};
+using BatchCliTest = BatchFolderTest;
 
 TgaFixture Eye(int seed) {
   TgaFixture eye;

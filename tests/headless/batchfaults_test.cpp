@@ -6,7 +6,7 @@
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
 #include "platform/memorybytesink.h"
-#include "tests/support/batchprocess.h"
+#include "tests/support/batchfoldertest.h"
 #include "tests/support/controlgroup.h"
 #include "tests/support/tgafixture.h"
 
@@ -28,12 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-testing::AssertionResult Has(const std::string &text, const std::string &part) {
-  if (text.find(part) != std::string::npos)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
-}
 
 // Runs tandem-batch in a child that first does `prepare` (joins a control
 // group, say); the status is 128 + N for a child killed by signal N.
@@ -67,34 +61,14 @@ BatchRun RunBatchAfter(const std::string &folder,
   return run;
 }
 
-class BatchFaultsTest : public testing::Test {
+class BatchFaultsTest : public BatchFolderTest {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/batchfaults.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  std::string Path(const std::string &name) const {
-    return folder + "/" + name;
-  }
-  std::string Write(const std::string &name, const TgaFixture &fixture) {
-    fs::create_directories(fs::path(Path(name)).parent_path());
-    fixture.Write(Path(name));
-    return Path(name);
-  }
   static TgaFixture Sized(int width, int height) {
     TgaFixture picture;
     picture.width = width;
     picture.height = height;
     return picture;
   }
-  BatchRun Batch(const std::vector<std::string> &args) const {
-    return RunBatch(folder, args);
-  }
-
-  std::string folder;
 };
 
 // Right pictures far larger than the left ones: no worker takes memory for

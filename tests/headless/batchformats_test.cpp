@@ -3,7 +3,7 @@
 
 #include "batch/formats/decodedpicture.h"
 #include "batch/formats/picturereader.h"
-#include "tests/support/batchprocess.h"
+#include "tests/support/batchfoldertest.h"
 #include "tests/support/controlgroup.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSamples = LUMIVEX_SOURCE_DIR "/samples/";
-
-testing::AssertionResult Has(const std::string &text, const std::string &part) {
-  if (text.find(part) != std::string::npos)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
-}
 
 // The pixels of a picture file as the batch tool's own readers give them.
 std::string Pixels(const std::string &path) {
@@ -60,27 +54,12 @@ std::string PngDeclaring(std::uint32_t width, std::uint32_t height) {
          BigEndian(Crc32("IEND"));
 }
 
-class BatchFormatsTest : public testing::Test {
+class BatchFormatsTest : public BatchFolderTest {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/batchformats.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  std::string Path(const std::string &name) const {
-    return folder + "/" + name;
-  }
-  BatchRun Batch(const std::vector<std::string> &args) const {
-    return RunBatch(folder, args);
-  }
   // ImageMagick's convert with these arguments; false when it failed.
   static bool Convert(const std::string &arguments) {
     return std::system(("convert " + arguments + " 2>/dev/null").c_str()) == 0;
   }
-
-  std::string folder;
 };
 
 // The same anaglyph in every format OUT's name asks for, and on the

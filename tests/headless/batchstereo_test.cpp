@@ -3,7 +3,7 @@
 
 #include "batch/formats/decodedpicture.h"
 #include "batch/formats/picturereader.h"
-#include "tests/support/batchprocess.h"
+#include "tests/support/batchfoldertest.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSamples = LUMIVEX_SOURCE_DIR "/samples/";
-
-testing::AssertionResult Has(const std::string &text, const std::string &part) {
-  if (text.find(part) != std::string::npos)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
-}
 
 DecodedPicture Read(const std::string &path) {
   DecodedPicture picture;
@@ -41,29 +35,14 @@ std::vector<std::uint8_t> Part(const DecodedPicture &picture, int x0, int y0,
   return bytes;
 }
 
-class BatchStereoTest : public testing::Test {
+class BatchStereoTest : public BatchFolderTest {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/batchstereo.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  std::string Path(const std::string &name) const {
-    return folder + "/" + name;
-  }
-  BatchRun Batch(const std::vector<std::string> &args) const {
-    return RunBatch(folder, args);
-  }
   std::string Made(std::vector<std::string> args, const std::string &out) {
     args.push_back(Path(out));
     const BatchRun run = Batch(args);
     EXPECT_EQ(run.status, 0) << run.err;
     return ReadBytes(Path(out));
   }
-
-  std::string folder;
 };
 
 // The sample pair's right eye moved by whole pixels: the alignment finds

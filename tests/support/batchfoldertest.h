@@ -1,0 +1,51 @@
+#ifndef TESTS_SUPPORT_BATCHFOLDERTEST_H
+#define TESTS_SUPPORT_BATCHFOLDERTEST_H
+
+#include "tests/support/batchprocess.h"
+#include "tests/support/tgafixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A test that runs tandem-batch in a temporary folder of its own, where its
+// standard output and error are caught too; the folder goes with the test.
+class BatchFolderTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char name[] = "/tmp/tandem-batch-test.XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::string Path(const std::string &name) const {
+    return folder + "/" + name;
+  }
+  BatchRun Batch(const std::vector<std::string> &args) const {
+    return RunBatch(folder, args);
+  }
+  // The fixture written as this name in the folder, folders made on the
+  // way; gives its path.
+  std::string Write(const std::string &name, const TgaFixture &fixture) {
+    std::filesystem::create_directories(
+        std::filesystem::path(Path(name)).parent_path());
+    fixture.Write(Path(name));
+    return Path(name);
+  }
+
+  std::string folder;
+};
+
+// `part` is somewhere in `text`; the failure shows the whole text.
+inline testing::AssertionResult Has(const std::string &text,
+                                    const std::string &part) {
+  if (text.find(part) != std::string::npos)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
+}
+
+#endif
