@@ -18,6 +18,15 @@ namespace {
 
 constexpr const char *kStandardOutput = "-";
 
+PairOutcome Failed(Outcome outcome, std::string files,
+                   std::string detail = {}) {
+  PairOutcome failed;
+  failed.outcome = outcome;
+  failed.files = std::move(files);
+  failed.detail = std::move(detail);
+  return failed;
+}
+
 std::string ShortFileWarning(const std::string &path) {
   return QuotedName(path) + ": the file ends before its last pixel; the rest "
                             "of the picture repeats the last pixel read, as "
@@ -32,10 +41,10 @@ std::string BothNames(const std::string &left, const std::string &right) {
 // TGA file's, gives the window's notice.
 PairOutcome OpenFailure(const DecodeStatus &status, const std::string &path) {
   if (status.result == Outcome::kCannotOpen)
-    return {status.result, QuotedName(path), WhyNotReadable(path), {}, {}};
+    return Failed(status.result, QuotedName(path), WhyNotReadable(path));
   if (status.reason.empty())
-    return {status.result, QuotedName(path), {}, {}, {}};
-  return {status.result, QuotedName(path), status.Message(), {}, {}};
+    return Failed(status.result, QuotedName(path));
+  return Failed(status.result, QuotedName(path), status.Message());
 }
 
 // Why the anaglyph cannot be written at `out`, before anything is read;
@@ -44,7 +53,7 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
   if (out == kStandardOutput)
     return {};
   if (std::string refused = WhyNotWritable(out); !refused.empty())
-    return {Outcome::kCannotCreate, QuotedName(out), refused, {}, {}};
+    return Failed(Outcome::kCannotCreate, QuotedName(out), refused);
   const struct {
     const std::string &path;
     const char *name;
@@ -52,16 +61,13 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
       {files.left, "LEFT"}, {files.right, "RIGHT"}, {files.stereo, "STEREO"}};
   for (const auto &input : inputs)
     if (!input.path.empty() && SameFile(out, input.path))
-      return {Outcome::kCannotCreate,
-              QuotedName(out),
-              std::string("OUT is the same file as ") + input.name,
-              {},
-              {}};
+      return Failed(Outcome::kCannotCreate, QuotedName(out),
+                    std::string("OUT is the same file as ") + input.name);
   return {};
 }
 
 PairOutcome SaveFailure(const SaveResult &saved, const std::string &path) {
-  return {saved.outcome, QuotedName(path), saved.detail, {}, {}};
+  return Failed(saved.outcome, QuotedName(path), saved.detail);
 }
 
 // The whole of an eye in memory: the decoded picture itself, or a copy of a
@@ -108,12 +114,10 @@ PairOutcome AnaglyphMaker::Make(const PairFiles &files,
   try {
     made = MakeOrThrow(files, outPath);
   } catch (const std::bad_alloc &) {
-    made = {Outcome::kSizeNotSupported,
-            files.stereo.empty() ? BothNames(files.left, files.right)
-                                 : QuotedName(files.stereo),
-            "not enough memory to make this anaglyph now",
-            {},
-            {}};
+    made = Failed(Outcome::kSizeNotSupported,
+                  files.stereo.empty() ? BothNames(files.left, files.right)
+                                       : QuotedName(files.stereo),
+                  "not enough memory to make this anaglyph now");
   }
   ReleaseMemory();
   return made;
@@ -126,12 +130,10 @@ PairOutcome AnaglyphMaker::Split(const PairFiles &files,
   try {
     made = SplitOrThrow(files, leftOut, rightOut);
   } catch (const std::bad_alloc &) {
-    made = {Outcome::kSizeNotSupported,
-            files.stereo.empty() ? BothNames(files.left, files.right)
-                                 : QuotedName(files.stereo),
-            "not enough memory to split this pair now",
-            {},
-            {}};
+    made = Failed(Outcome::kSizeNotSupported,
+                  files.stereo.empty() ? BothNames(files.left, files.right)
+                                       : QuotedName(files.stereo),
+                  "not enough memory to split this pair now");
   }
   ReleaseMemory();
   return made;
@@ -155,12 +157,9 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, OpenedEye &left,
   }
   if (left.rows->Width() != right.rows->Width() ||
       left.rows->Height() != right.rows->Height())
-    return {Outcome::kSizesDiffer,
-            files.stereo.empty() ? BothNames(files.left, files.right)
-                                 : QuotedName(files.stereo),
-            {},
-            {},
-            {}};
+    return Failed(Outcome::kSizesDiffer,
+                  files.stereo.empty() ? BothNames(files.left, files.right)
+                                       : QuotedName(files.stereo));
   if (settings.swap)
     std::swap(left, right);
   PairOutcome opened;
@@ -249,11 +248,8 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
         refused.outcome != Outcome::kOk)
       return refused;
   if (SameFile(leftOut, rightOut) || leftOut == rightOut)
-    return {Outcome::kCannotCreate,
-            QuotedName(rightOut),
-            "the two eyes cannot be written to one file",
-            {},
-            {}};
+    return Failed(Outcome::kCannotCreate, QuotedName(rightOut),
+                  "the two eyes cannot be written to one file");
   OpenedEye left;
   OpenedEye right;
   PairOutcome made = Open(files, left, right);
