@@ -18,8 +18,8 @@ namespace {
 // Enough of a file to tell a TGA file from a picture of another format.
 constexpr std::size_t kSniffBytes = 4096;
 
-// What a file starts with, to tell its format by; empty when it cannot be
-// read.
+// Whether the file's first bytes make it a TGA file or none the tool knows,
+// in `format`; false also when it cannot be read (its load then says why).
 bool IsTgaOrUnknown(const std::string &path, PictureFormat &format) {
   const int fd = OpenRegularFile(path.c_str());
   if (fd < 0)
