@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -109,6 +110,63 @@ TEST(ComposeRowTest, BrightnessClampsAndLeavesMissingRedBlack) {
               &out);
     EXPECT_EQ(out, c.expected) << c.name;
   }
+}
+
+// The byte rows against the pixel rows they stand for. Every colour there
+// is goes through the grey level once, on each side; then rows of widths
+// around the block and vector lengths, with brightness of both signs.
+TEST(BgrRowTest, GivesThePixelRowsBytes) {
+  struct Kind {
+    const char *name;
+    RowComposer pixels;
+    BgrRowFunction bytes;
+  };
+  const Kind kinds[] = {
+      {"mono", ComposeMonochromeRow, ComposeMonochromeBgrRow},
+      {"colored", ComposeColoredRow, ComposeColoredBgrRow},
+  };
+  const auto check = [](const Kind &kind, const std::vector<vPixel> &left,
+                        const std::vector<vPixel> &right, int brightness) {
+    const int width = static_cast<int>(right.size());
+    std::vector<vPixel> expected(right.size());
+    kind.pixels(left.data(), right.data(), width, 0, brightness,
+                expected.data());
+    std::vector<std::uint8_t> leftBytes, rightBytes, wanted;
+    for (int x = 0; x < width; ++x)
+      for (const auto &[from, to] :
+           {std::pair{left[x], &leftBytes}, std::pair{right[x], &rightBytes},
+            std::pair{expected[x], &wanted}})
+        to->insert(to->end(), {static_cast<std::uint8_t>(vPixelBlue(from)),
+                               static_cast<std::uint8_t>(vPixelGreen(from)),
+                               static_cast<std::uint8_t>(vPixelRed(from))});
+    // A canary past the end catches a row that writes too far.
+    std::vector<std::uint8_t> out(wanted.size() + 1, 0xA5);
+    kind.bytes(leftBytes.data(), rightBytes.data(), width, brightness,
+               out.data());
+    EXPECT_EQ(out.back(), 0xA5) << kind.name << " width " << width;
+    out.pop_back();
+    EXPECT_TRUE(out == wanted)
+        << kind.name << " width " << width << " brightness " << brightness;
+  };
+
+  std::vector<vPixel> every(1 << 24), reversed(1 << 24);
+  for (std::uint32_t c = 0; c < every.size(); ++c) {
+    every[c] = 0xFF000000u | c;
+    reversed[c] = 0xFF000000u | (0xFFFFFFu - c);
+  }
+  for (const Kind &kind : kinds)
+    check(kind, every, reversed, 0);
+
+  for (const int width : {0, 1, 15, 16, 17, 1023, 1024, 1025, 2100})
+    for (const int brightness : {0, 37, -90, 255, 300, INT_MIN})
+      for (const Kind &kind : kinds) {
+        std::vector<vPixel> left(width), right(width);
+        for (int x = 0; x < width; ++x) {
+          left[x] = every[(x * 2654435761u) >> 8];
+          right[x] = every[(x * 40503u + 977u) & 0xFFFFFF];
+        }
+        check(kind, left, right, brightness);
+      }
 }
 
 } // namespace
