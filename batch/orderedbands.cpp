@@ -1,5 +1,6 @@
 #include "batch/orderedbands.h"
 
+#include "batch/usablecores.h"
 #include "platform/pixelmemory.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <future>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 bool OrderedBands::Run(
@@ -18,9 +18,7 @@ bool OrderedBands::Run(
     return true;
   int bandRows = static_cast<int>(
       std::clamp<std::size_t>(bandBytes / rowBytes, 1, rowCount));
-  const int workers = std::max(
-      1, threads > 0 ? threads
-                     : static_cast<int>(std::thread::hardware_concurrency()));
+  const int workers = std::max(1, threads > 0 ? threads : UsableCores());
   // One band more in flight than there are workers, so that they go on
   // while the oldest band is written.
   int depth = workers + 1;

@@ -56,6 +56,7 @@ private:
   bool OpenInPlace(const struct stat &existing);
   bool Reserve(std::uint64_t size);
   bool WriteOut(const void *data, std::size_t size);
+  void StartWriteback();
   bool CommitReplacement();
   bool CommitInPlace();
   void DropTemporary();
@@ -67,6 +68,11 @@ private:
   std::string pending;
   std::uint64_t declaredSize = kUnknownSize;
   std::uint64_t written = 0;
+  // The bytes that went to the file, and those of them whose writeback was
+  // started.
+  std::uint64_t sent = 0;
+  std::uint64_t sentToDisk = 0;
+  bool writeback = true;
   int descriptor = -1;
   int folderDescriptor = -1;
   int ticket = -1;
