@@ -44,7 +44,9 @@ std::uint8_t Raised(int value, int boundedBrightness) {
 // bytes at i, i + 1, i + 2 at every i is what lets it run on whole vectors.
 // Every step fits 16 bits, and the brightness is added as a raise and a
 // lowering, one of them 0, so that no step needs more: the vectors then hold
-// 16 bits a lane. The last two, which no pixel starts at, are 0.
+// 16 bits a lane. Without brightness those steps are left out. The last two,
+// which no pixel starts at, are 0.
+template <bool kBrightness>
 void GrayLevels(const std::uint8_t *bytes, int count, int boundedBrightness,
                 std::uint8_t *level) {
   const auto raise = static_cast<std::int16_t>(std::max(boundedBrightness, 0));
@@ -58,13 +60,25 @@ void GrayLevels(const std::uint8_t *bytes, int count, int boundedBrightness,
     const auto luma = static_cast<std::uint16_t>(weighted / 100);
     const auto gray =
         static_cast<std::int16_t>((luma + red + green + blue) >> 2);
-    const auto raised =
-        std::min(static_cast<std::int16_t>(gray + raise), std::int16_t{255});
-    level[i] = static_cast<std::uint8_t>(
-        std::max(static_cast<std::int16_t>(raised - lower), std::int16_t{0}));
+    if constexpr (kBrightness) {
+      const auto raised =
+          std::min(static_cast<std::int16_t>(gray + raise), std::int16_t{255});
+      level[i] = static_cast<std::uint8_t>(
+          std::max(static_cast<std::int16_t>(raised - lower), std::int16_t{0}));
+    } else {
+      level[i] = static_cast<std::uint8_t>(gray);
+    }
   }
   for (int i = std::max(count - 2, 0); i < count; ++i)
     level[i] = 0;
+}
+
+void GrayLevels(const std::uint8_t *bytes, int count, int boundedBrightness,
+                std::uint8_t *level) {
+  if (boundedBrightness == 0)
+    GrayLevels<false>(bytes, count, 0, level);
+  else
+    GrayLevels<true>(bytes, count, boundedBrightness, level);
 }
 
 // out[i] is blue[i], green[i - 1] or red[i - 2] as byte i is blue, green or

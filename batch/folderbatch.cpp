@@ -83,10 +83,11 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   std::mutex mutex;
   std::condition_variable finished;
   std::size_t done = 0;
-  // Pairs on several workers make their rows on one thread each.
+  // The workers share the cores for their rows.
   AnaglyphSettings each = settings;
-  if (WorkerCount(pairs.size(), jobs) > 1)
-    each.save.threads = 1;
+  const int workerCount = WorkerCount(pairs.size(), jobs);
+  if (workerCount > 1)
+    each.save.threads = std::max(1, UsableCores() / workerCount);
   const auto record = [&](std::size_t i, PairOutcome outcome) {
     const std::lock_guard lock(mutex);
     outcomes[i] = std::move(outcome);
@@ -131,9 +132,8 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   ProgressBar bar(stderr, static_cast<int>(pairs.size()));
   {
     std::vector<std::jthread> workers;
-    const int count = WorkerCount(pairs.size(), jobs);
     try {
-      for (int i = 0; i < count; ++i)
+      for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
     } catch (const std::system_error &) {
       // The system gives no more threads (a process limit): the workers

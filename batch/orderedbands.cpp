@@ -19,9 +19,12 @@ bool OrderedBands::Run(
   int bandRows = static_cast<int>(
       std::clamp<std::size_t>(bandBytes / rowBytes, 1, rowCount));
   const int workers = std::max(1, threads > 0 ? threads : UsableCores());
-  // One band more in flight than there are workers, so that they go on
+  // With one thread, each band is made here as it is handed on: a thread
+  // of its own would only take turns with this one.
+  const bool here = workers == 1;
+  // Else one band more in flight than there are workers, so that they go on
   // while the oldest band is written.
-  int depth = workers + 1;
+  int depth = here ? 1 : workers + 1;
   // The bands in flight take at most half the memory free now: where it is
   // short, bands are made smaller, then fewer at once.
   const std::uint64_t room = AvailablePixelMemory() / 2;
@@ -63,7 +66,8 @@ bool OrderedBands::Run(
     };
     std::future<void> done;
     try {
-      done = std::async(std::launch::async, task);
+      done =
+          std::async(here ? std::launch::deferred : std::launch::async, task);
     } catch (const std::system_error &) {
       // No thread to be had: this band is made here, when it is handed on.
       done = std::async(std::launch::deferred, task);

@@ -57,7 +57,7 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                 " x " + std::to_string(pipeline.Rows()) +
                 " pixels, more than a TGA file holds (32767 a side)"};
   if (settings.format == OutputFormat::kTga)
-    return WriteAnaglyphTga(pipeline, last, sink)
+    return WriteAnaglyphTga(pipeline, last, sink, settings.threads)
                ? SaveResult{}
                : SaveResult{Outcome::kWriteFailed, {}};
   // The compressed formats are encoded from the whole anaglyph at once.

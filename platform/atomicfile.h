@@ -18,7 +18,8 @@ struct stat;
 // whose owner or group the saver cannot give a new file, or whose folder
 // takes no new file, is written in place instead, when the saver may write
 // it. Its space is reserved first, so that a full disk fails the save before
-// a byte is overwritten; but a save in place that fails later (a disk error,
+// a byte is overwritten (a new file's space only where the disk is short of
+// room); but a save in place that fails later (a disk error,
 // a killed process) leaves the file partly new.
 class AtomicFileWriter : public ByteSink {
 public:
@@ -54,6 +55,7 @@ private:
   Outcome OpenReplacement(const struct stat *existing);
   bool KeepOwner(const struct stat &existing);
   bool OpenInPlace(const struct stat &existing);
+  bool HasRoomFor(std::uint64_t size) const;
   bool Reserve(std::uint64_t size);
   bool WriteOut(const void *data, std::size_t size);
   void StartWriteback();

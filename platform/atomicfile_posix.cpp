@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -258,7 +259,12 @@ AtomicFileWriter::OpenReplacement(const struct stat *existing) {
     DropTemporary();
     return kUseInPlace;
   }
-  if (declaredSize != kUnknownSize && !Reserve(declaredSize))
+  // A new file that fails for want of room leaves the target as it was, so
+  // its space is only reserved where the disk might not hold it: reserving
+  // writes every page of it once more on a file system without extents,
+  // such as tmpfs.
+  if (declaredSize != kUnknownSize && !HasRoomFor(declaredSize) &&
+      !Reserve(declaredSize))
     return kFailed;
   return kOpened;
 }
@@ -284,6 +290,16 @@ bool AtomicFileWriter::OpenInPlace(const struct stat &existing) {
     return false;
   inPlace = true;
   return declaredSize == kUnknownSize || Reserve(declaredSize);
+}
+
+// Room for the size twice over, so that other files growing meanwhile are
+// unlikely to take it; only blocks free for everyone count.
+bool AtomicFileWriter::HasRoomFor(std::uint64_t size) const {
+  struct statvfs disk;
+  if (fstatvfs(descriptor, &disk) != 0 || disk.f_frsize == 0)
+    return false;
+  const std::uint64_t blocks = size / disk.f_frsize + 1;
+  return disk.f_bavail / 2 >= blocks;
 }
 
 bool AtomicFileWriter::Reserve(std::uint64_t size) {
