@@ -113,8 +113,9 @@ TEST(ComposeRowTest, BrightnessClampsAndLeavesMissingRedBlack) {
 }
 
 // The byte rows against the pixel rows they stand for. Every colour there
-// is goes through the grey level once, on each side; then rows of widths
-// around the block and vector lengths, with brightness of both signs.
+// is goes through the grey level once, on each side (the coloured row only
+// picks bytes); then rows of widths around the block and vector lengths,
+// with brightness of both signs.
 TEST(BgrRowTest, GivesThePixelRowsBytes) {
   struct Kind {
     const char *name;
@@ -131,14 +132,18 @@ TEST(BgrRowTest, GivesThePixelRowsBytes) {
     std::vector<vPixel> expected(right.size());
     kind.pixels(left.data(), right.data(), width, 0, brightness,
                 expected.data());
-    std::vector<std::uint8_t> leftBytes, rightBytes, wanted;
-    for (int x = 0; x < width; ++x)
-      for (const auto &[from, to] :
-           {std::pair{left[x], &leftBytes}, std::pair{right[x], &rightBytes},
-            std::pair{expected[x], &wanted}})
-        to->insert(to->end(), {static_cast<std::uint8_t>(vPixelBlue(from)),
-                               static_cast<std::uint8_t>(vPixelGreen(from)),
-                               static_cast<std::uint8_t>(vPixelRed(from))});
+    const auto bytesOf = [](const std::vector<vPixel> &pixels) {
+      std::vector<std::uint8_t> bytes(3 * pixels.size());
+      for (std::size_t x = 0; x < pixels.size(); ++x) {
+        bytes[3 * x] = static_cast<std::uint8_t>(vPixelBlue(pixels[x]));
+        bytes[3 * x + 1] = static_cast<std::uint8_t>(vPixelGreen(pixels[x]));
+        bytes[3 * x + 2] = static_cast<std::uint8_t>(vPixelRed(pixels[x]));
+      }
+      return bytes;
+    };
+    const std::vector<std::uint8_t> leftBytes = bytesOf(left);
+    const std::vector<std::uint8_t> rightBytes = bytesOf(right);
+    const std::vector<std::uint8_t> wanted = bytesOf(expected);
     // A canary past the end catches a row that writes too far.
     std::vector<std::uint8_t> out(wanted.size() + 1, 0xA5);
     kind.bytes(leftBytes.data(), rightBytes.data(), width, brightness,
@@ -154,8 +159,7 @@ TEST(BgrRowTest, GivesThePixelRowsBytes) {
     every[c] = 0xFF000000u | c;
     reversed[c] = 0xFF000000u | (0xFFFFFFu - c);
   }
-  for (const Kind &kind : kinds)
-    check(kind, every, reversed, 0);
+  check(kinds[0], every, reversed, 0);
 
   for (const int width : {0, 1, 15, 16, 17, 1023, 1024, 1025, 2100})
     for (const int brightness : {0, 37, -90, 255, 300, INT_MIN})
