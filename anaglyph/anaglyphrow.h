@@ -3,6 +3,8 @@
 
 #include "v/vmemorydc.h"
 
+#include <cstdint>
+
 // The grey level (0..255) of a pixel with components 0..255, raised by
 // `brightness`.
 int GrayLevel(unsigned red, unsigned green, unsigned blue, int brightness);
@@ -15,5 +17,20 @@ void ComposeMonochromeRow(const vPixel *leftRow, const vPixel *rightRow,
                           int width, int dx, int brightness, vPixel *out);
 void ComposeColoredRow(const vPixel *leftRow, const vPixel *rightRow, int width,
                        int dx, int brightness, vPixel *out);
+
+// The same two anaglyphs on rows of 3 bytes a pixel (blue, green, red, as
+// TGA stores them) where every pixel has its left sample, as inside the
+// overlap of the shifted pictures: `left` and `right` are the samples under
+// each output pixel. The bytes are those the rows above give there, packed.
+// They work byte by byte rather than pixel by pixel, so that the compiler
+// vectorises them without instructions that pick bytes out of pixels.
+using BgrRowFunction = void (*)(const std::uint8_t *left,
+                                const std::uint8_t *right, int width,
+                                int brightness, std::uint8_t *out);
+void ComposeMonochromeBgrRow(const std::uint8_t *left,
+                             const std::uint8_t *right, int width,
+                             int brightness, std::uint8_t *out);
+void ComposeColoredBgrRow(const std::uint8_t *left, const std::uint8_t *right,
+                          int width, int brightness, std::uint8_t *out);
 
 #endif

@@ -66,10 +66,6 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
   return {};
 }
 
-PairOutcome SaveFailure(const SaveResult &saved, const std::string &path) {
-  return Failed(saved.outcome, QuotedName(path), saved.detail);
-}
-
 // The whole of an eye in memory: the decoded picture itself, or a copy of a
 // TGA file's rows in `copy`. False when the memory cannot hold the copy.
 bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
@@ -95,6 +91,10 @@ std::vector<std::string> Lines(const std::string &text) {
 
 } // namespace
 
+PairOutcome SaveFailure(const SaveResult &saved, const std::string &path) {
+  return Failed(saved.outcome, QuotedName(path), saved.detail);
+}
+
 std::string PairOutcome::Message() const {
   if (!detail.empty())
     return detail;
@@ -109,10 +109,11 @@ void AnaglyphMaker::ReleaseMemory() {
 }
 
 PairOutcome AnaglyphMaker::Make(const PairFiles &files,
-                                const std::string &outPath) {
+                                const std::string &outPath,
+                                PendingCommit *later) {
   PairOutcome made;
   try {
-    made = MakeOrThrow(files, outPath);
+    made = MakeOrThrow(files, outPath, later);
   } catch (const std::bad_alloc &) {
     made = Failed(Outcome::kSizeNotSupported,
                   files.stereo.empty() ? BothNames(files.left, files.right)
@@ -171,7 +172,8 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, OpenedEye &left,
 }
 
 PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
-                                       const std::string &outPath) {
+                                       const std::string &outPath,
+                                       PendingCommit *later) {
   if (!settings.autoOnly)
     if (PairOutcome refused = RefuseOutput(outPath, files);
         refused.outcome != Outcome::kOk)
@@ -194,9 +196,11 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
   const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
                                   settings.layout);
   const SaveResult saved = SaveFile(
-      outPath, KnownAnaglyphSize(pipeline, settings.save), [&](ByteSink &sink) {
+      outPath, KnownAnaglyphSize(pipeline, settings.save),
+      [&](ByteSink &sink) {
         return WriteAnaglyph(pipeline, right.header, settings.save, sink);
-      });
+      },
+      later);
   if (saved.outcome != Outcome::kOk) {
     PairOutcome failed = SaveFailure(saved, outPath);
     failed.warnings = std::move(made.warnings);

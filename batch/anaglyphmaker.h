@@ -57,6 +57,9 @@ struct PairOutcome {
   std::string Message() const;
 };
 
+// A save at `path` that failed, as the tool tells it.
+PairOutcome SaveFailure(const SaveResult &saved, const std::string &path);
+
 // Makes anaglyph files the way the window does for "Left Eye", "Right Eye",
 // "Zeb 3D" and "Save 3d ", with no display: from pictures of any format the
 // batch tool reads, into a file of the format its name asks for, each row
@@ -68,15 +71,19 @@ public:
                          MemoryBudget *budget = nullptr)
       : settings(settings), budget(budget) {}
 
-  // OUT "-" is the standard output.
-  PairOutcome Make(const PairFiles &files, const std::string &outPath);
+  // OUT "-" is the standard output. With `later`, a file written in full is
+  // left there to be committed by the caller, and the outcome is the one of
+  // a commit that succeeds.
+  PairOutcome Make(const PairFiles &files, const std::string &outPath,
+                   PendingCommit *later = nullptr);
   // Writes the two eyes to leftOut and rightOut, each in the format its name
   // asks for: as TGA files, ones the window loads the right way up.
   PairOutcome Split(const PairFiles &files, const std::string &leftOut,
                     const std::string &rightOut);
 
 private:
-  PairOutcome MakeOrThrow(const PairFiles &files, const std::string &outPath);
+  PairOutcome MakeOrThrow(const PairFiles &files, const std::string &outPath,
+                          PendingCommit *later);
   PairOutcome SplitOrThrow(const PairFiles &files, const std::string &leftOut,
                            const std::string &rightOut);
   // Opens both eyes; a failure, or kOk with the eyes ready.

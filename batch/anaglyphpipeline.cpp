@@ -7,6 +7,16 @@
 
 namespace {
 
+// The window's two kinds are made straight from the bytes, the others
+// through the window's pixel rows.
+BgrRowFunction BgrRowFor(AnaglyphComposer::RowFunction composeRow) {
+  if (composeRow == ComposeMonochromeRow)
+    return ComposeMonochromeBgrRow;
+  if (composeRow == ComposeColoredRow)
+    return ComposeColoredBgrRow;
+  return nullptr;
+}
+
 void Unpack(const std::uint8_t *bytes, int count, vPixel *out) {
   for (int x = 0; x < count; ++x, bytes += 3)
     out[x] = vPackPixel(bytes[2], bytes[1], bytes[0]);
@@ -25,8 +35,8 @@ AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
                                    const AnaglyphComposer &composer,
                                    StereoLayout layout)
     : left(left), right(right), composeRow(composer.composeRow),
-      dx(composer.dx), dy(composer.dy), brightness(composer.brightness),
-      layout(layout) {
+      bgrRow(BgrRowFor(composer.composeRow)), dx(composer.dx), dy(composer.dy),
+      brightness(composer.brightness), layout(layout) {
   const std::int64_t width = right.Width();
   const std::int64_t height = right.Height();
   if (std::llabs(dx) >= width || std::llabs(dy) >= height)
@@ -88,6 +98,11 @@ void AnaglyphPipeline::AnaglyphRow(int i, Scratch &scratch,
   const std::uint8_t *rightRow = right.Row(y, scratch.rightBytes.data());
   const std::uint8_t *leftRow =
       left.Row(static_cast<int>(y - dy), scratch.leftBytes.data());
+  if (bgrRow) {
+    bgrRow(leftRow + 3 * (firstColumn - dx),
+           rightRow + 3 * std::int64_t{firstColumn}, columns, brightness, out);
+    return;
+  }
   Unpack(rightRow + 3 * std::int64_t{firstColumn}, columns,
          scratch.right.data());
   Unpack(leftRow + 3 * (firstColumn - dx), columns, scratch.left.data());

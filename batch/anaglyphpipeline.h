@@ -2,6 +2,7 @@
 #define BATCH_ANAGLYPHPIPELINE_H
 
 #include "anaglyph/anaglyphcomposer.h"
+#include "anaglyph/anaglyphrow.h"
 #include "batch/eyerows.h"
 
 #include <cstdint>
@@ -52,6 +53,8 @@ private:
   const EyeRows &left;
   const EyeRows &right;
   AnaglyphComposer::RowFunction composeRow;
+  // The same rows straight on the bytes, where the method has them.
+  BgrRowFunction bgrRow = nullptr;
   std::int64_t dx;
   std::int64_t dy;
   int brightness;

@@ -5,6 +5,7 @@
 #include "batch/outputformat.h"
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
+#include "batch/usablecores.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
 
@@ -14,7 +15,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,10 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 // One worker per core, or as many as asked, and never more than the pairs.
 int WorkerCount(std::size_t pairs, int jobs) {
-  const int count =
-      jobs > 0
-          ? jobs
-          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int count = jobs > 0 ? jobs : UsableCores();
   return static_cast<int>(std::min<std::size_t>(count, pairs));
 }
 
@@ -48,8 +48,30 @@ std::vector<StereoPair> Complete(const std::vector<StereoPair> &entries) {
   return pairs;
 }
 
+// A pair whose file waits for its commit on a thread of its own, while the
+// worker goes on with its next pair.
+struct Committing {
+  std::size_t index = 0;
+  PairOutcome outcome;
+  std::string outPath;
+  std::future<SaveResult> committed;
+};
+
+std::future<SaveResult> CommitApart(PendingCommit pending) {
+  auto commit = [pending = std::move(pending)]() mutable {
+    return pending.Commit();
+  };
+  try {
+    return std::async(std::launch::async, std::move(commit));
+  } catch (const std::system_error &) {
+    // No thread to be had: it is committed when its outcome is asked for.
+    return std::async(std::launch::deferred, std::move(commit));
+  }
+}
+
 // Makes every pair on a pool of workers, showing the progress meanwhile;
-// gives each pair's outcome in the order of `pairs`.
+// gives each pair's outcome in the order of `pairs`. A pair counts as made
+// only once its file is on the disk under its name.
 std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
                                    const std::string &outFolder,
                                    const AnaglyphSettings &settings, int jobs) {
@@ -61,30 +83,57 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   std::mutex mutex;
   std::condition_variable finished;
   std::size_t done = 0;
-  // Pairs on several workers make their rows on one thread each.
+  // The workers share the cores for their rows.
   AnaglyphSettings each = settings;
-  if (WorkerCount(pairs.size(), jobs) > 1)
-    each.save.threads = 1;
+  const int workerCount = WorkerCount(pairs.size(), jobs);
+  if (workerCount > 1)
+    each.save.threads = std::max(1, UsableCores() / workerCount);
+  const auto record = [&](std::size_t i, PairOutcome outcome) {
+    const std::lock_guard lock(mutex);
+    outcomes[i] = std::move(outcome);
+    ++done;
+    finished.notify_one();
+  };
+  const auto finish = [&](Committing &pair) {
+    const SaveResult saved = pair.committed.get();
+    if (saved.outcome != Outcome::kOk) {
+      PairOutcome failed = SaveFailure(saved, pair.outPath);
+      failed.warnings = std::move(pair.outcome.warnings);
+      pair.outcome = std::move(failed);
+    }
+    record(pair.index, std::move(pair.outcome));
+  };
   const auto work = [&] {
     AnaglyphMaker maker(each, &budget);
+    // The sync of one file runs while the next pair is made.
+    std::optional<Committing> previous;
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
       const StereoPair &pair = pairs[i];
-      PairOutcome outcome =
-          maker.Make({pair.leftPath, pair.rightPath, pair.stereoPath},
-                     OutputPath(outFolder, pair.name, settings.save.format));
-      const std::lock_guard lock(mutex);
-      outcomes[i] = std::move(outcome);
-      ++done;
-      finished.notify_one();
+      const std::string outPath =
+          OutputPath(outFolder, pair.name, settings.save.format);
+      PendingCommit pending;
+      PairOutcome outcome = maker.Make(
+          {pair.leftPath, pair.rightPath, pair.stereoPath}, outPath, &pending);
+      if (previous) {
+        finish(*previous);
+        previous.reset();
+      }
+      if (!pending.Pending()) {
+        record(i, std::move(outcome));
+        continue;
+      }
+      previous = Committing{i, std::move(outcome), outPath,
+                            CommitApart(std::move(pending))};
     }
+    if (previous)
+      finish(*previous);
   };
 
   ProgressBar bar(stderr, static_cast<int>(pairs.size()));
   {
     std::vector<std::jthread> workers;
-    const int count = WorkerCount(pairs.size(), jobs);
     try {
-      for (int i = 0; i < count; ++i)
+      for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
     } catch (const std::system_error &) {
       // The system gives no more threads (a process limit): the workers

@@ -1,5 +1,6 @@
 #include "batch/orderedbands.h"
 
+#include "batch/usablecores.h"
 #include "platform/pixelmemory.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <future>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 bool OrderedBands::Run(
@@ -18,12 +18,13 @@ bool OrderedBands::Run(
     return true;
   int bandRows = static_cast<int>(
       std::clamp<std::size_t>(bandBytes / rowBytes, 1, rowCount));
-  const int workers = std::max(
-      1, threads > 0 ? threads
-                     : static_cast<int>(std::thread::hardware_concurrency()));
-  // One band more in flight than there are workers, so that they go on
+  const int workers = std::max(1, threads > 0 ? threads : UsableCores());
+  // With one thread, each band is made here as it is handed on: a thread
+  // of its own would only take turns with this one.
+  const bool here = workers == 1;
+  // Else one band more in flight than there are workers, so that they go on
   // while the oldest band is written.
-  int depth = workers + 1;
+  int depth = here ? 1 : workers + 1;
   // The bands in flight take at most half the memory free now: where it is
   // short, bands are made smaller, then fewer at once.
   const std::uint64_t room = AvailablePixelMemory() / 2;
@@ -65,7 +66,8 @@ bool OrderedBands::Run(
     };
     std::future<void> done;
     try {
-      done = std::async(std::launch::async, task);
+      done =
+          std::async(here ? std::launch::deferred : std::launch::async, task);
     } catch (const std::system_error &) {
       // No thread to be had: this band is made here, when it is handed on.
       done = std::async(std::launch::deferred, task);

@@ -126,19 +126,37 @@ std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings) {
                               static_cast<std::uint64_t>(eye.Height());
 }
 
+PendingCommit::PendingCommit() = default;
+PendingCommit::~PendingCommit() = default;
+PendingCommit::PendingCommit(PendingCommit &&) noexcept = default;
+PendingCommit &PendingCommit::operator=(PendingCommit &&) noexcept = default;
+
+SaveResult PendingCommit::Commit() {
+  if (!file)
+    return {};
+  const bool committed = file->Commit();
+  file.reset();
+  return committed ? SaveResult{} : SaveResult{Outcome::kWriteFailed, {}};
+}
+
 SaveResult SaveFile(const std::string &path, std::uint64_t size,
-                    const std::function<SaveResult(ByteSink &)> &write) {
+                    const std::function<SaveResult(ByteSink &)> &write,
+                    PendingCommit *later) {
   if (path == "-") {
     FileByteSink standardOutput(STDOUT_FILENO);
     return write(standardOutput);
   }
-  AtomicFileWriter file;
-  if (!file.Open(path.c_str(), size))
-    return {file.OutOfSpace() ? Outcome::kWriteFailed : Outcome::kCannotCreate,
+  auto file = std::make_unique<AtomicFileWriter>();
+  if (!file->Open(path.c_str(), size))
+    return {file->OutOfSpace() ? Outcome::kWriteFailed : Outcome::kCannotCreate,
             {}};
-  if (SaveResult written = write(file); written.outcome != Outcome::kOk)
+  if (SaveResult written = write(*file); written.outcome != Outcome::kOk)
     return written;
-  if (!file.Commit())
-    return {Outcome::kWriteFailed, {}};
-  return {};
+  PendingCommit pending;
+  pending.file = std::move(file);
+  if (later) {
+    *later = std::move(pending);
+    return {};
+  }
+  return pending.Commit();
 }

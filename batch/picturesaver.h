@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class AtomicFileWriter;
 class ByteSink;
 class EyeRows;
 
@@ -38,11 +40,36 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
 SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
                     ByteSink &sink);
 
+// A file whose content is all written and only waits to be made the file's:
+// synced to the disk and renamed into place. It can be committed on another
+// thread while the next picture is made; until then the file at its path
+// is as it was. Dropped uncommitted, it is discarded.
+class PendingCommit {
+public:
+  PendingCommit();
+  ~PendingCommit();
+  PendingCommit(PendingCommit &&) noexcept;
+  PendingCommit &operator=(PendingCommit &&) noexcept;
+
+  bool Pending() const { return file != nullptr; }
+  // kOk once the file is on the disk under its name, and when nothing is
+  // pending; else the failure SaveFile would have given.
+  SaveResult Commit();
+
+private:
+  friend SaveResult SaveFile(const std::string &path, std::uint64_t size,
+                             const std::function<SaveResult(ByteSink &)> &write,
+                             PendingCommit *later);
+  std::unique_ptr<AtomicFileWriter> file;
+};
+
 // Saves the bytes `write` gives at `path`, "-" being the standard output, so
 // that the file holds all of them or is left as it was. `size` is the
-// file's size where it is known beforehand.
+// file's size where it is known beforehand. With `later`, a file whose bytes
+// were all written is left there to be committed, and kOk given for now.
 SaveResult SaveFile(const std::string &path, std::uint64_t size,
-                    const std::function<SaveResult(ByteSink &)> &write);
+                    const std::function<SaveResult(ByteSink &)> &write,
+                    PendingCommit *later = nullptr);
 
 // The size of the anaglyph file, or of one eye's, where it is known before
 // it is made (TGA only).

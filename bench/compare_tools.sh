@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Times our load-compose-save path (lumivex_bench --compose) against
-# ImageMagick's `composite -stereo` and FFmpeg's stereo3d filter on the
-# benchmark's generated 6000 x 4000 pair, after checking that all three give
-# the same coloured anaglyph pixel for pixel. Installs nothing.
+# Times the window's load-compose-save path (lumivex_bench --compose) and
+# tandem-batch against ImageMagick's `composite -stereo` and FFmpeg's stereo3d
+# filter on the benchmark's generated 6000 x 4000 pair, after checking that
+# all four give the same coloured anaglyph pixel for pixel. Every run is a
+# fresh process; it prints medians with the lowest and highest run. Installs
+# nothing.
 #
-# usage: bench/compare_tools.sh [--runs N] [--bench PATH] [--size W H]
-#                               [--dx N] [--dy N]
+# usage: bench/compare_tools.sh [--runs N] [--bench PATH] [--batch PATH]
+#                               [--size W H] [--dx N] [--dy N]
 set -euo pipefail
 
 here=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd)
 bench="$here/../build/bench/lumivex_bench"
+batch="$here/../build/tandem-batch"
 runs=5
 size=()
 dx=12
@@ -19,10 +22,11 @@ while (($#)); do
   case "$1" in
   --runs) runs=${2:?--runs needs a number}; shift 2 ;;
   --bench) bench=${2:?--bench needs a path}; shift 2 ;;
+  --batch) batch=${2:?--batch needs a path}; shift 2 ;;
   --size) size=(--size "${2:?}" "${3:?}"); shift 3 ;;
   --dx) dx=${2:?--dx needs a number}; shift 2 ;;
   --dy) dy=${2:?--dy needs a number}; shift 2 ;;
-  -h | --help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) printf 'compare_tools: unknown option %s\n' "$1" >&2; exit 2 ;;
   esac
 done
@@ -35,7 +39,10 @@ done
 missing=()
 command -v composite >/dev/null || missing+=("composite (Debian package imagemagick)")
 command -v ffmpeg >/dev/null || missing+=("ffmpeg (Debian package ffmpeg)")
-command -v python3 >/dev/null || missing+=("python3 (Debian package python3)")
+# Debian's own Python, where there is one: the check needs nothing beyond it.
+python=/usr/bin/python3
+[[ -x $python ]] || python=$(command -v python3 || true)
+[[ -n $python ]] || missing+=("python3 (Debian package python3)")
 if ((${#missing[@]})); then
   printf 'compare_tools: missing: %s\n' "${missing[@]}" >&2
   printf 'compare_tools: install them first, e.g. apt-get install imagemagick ffmpeg\n' >&2
@@ -43,6 +50,10 @@ if ((${#missing[@]})); then
 fi
 if [[ ! -x $bench ]]; then
   printf 'compare_tools: %s not built; run cmake --build build --target lumivex_bench\n' "$bench" >&2
+  exit 1
+fi
+if [[ ! -x $batch ]]; then
+  printf 'compare_tools: %s not built; run cmake --build build --target tandem-batch\n' "$batch" >&2
   exit 1
 fi
 
@@ -70,6 +81,7 @@ rx=$(pos "$dx") ry=$(pos "$dy") lx=$(pos $((-dx))) ly=$(pos $((-dy)))
 # The pixel check below catches a version that behaves otherwise.
 ours=("$bench" --compose left.tga right.tga ours.tga --dx "$dx" --dy "$dy"
   --colored --brightness 0)
+tb=("$batch" --dx "$dx" --dy "$dy" --colored left.tga right.tga batch.tga)
 im=(composite -stereo +0+0 "right.tga[${cols}x${rows}+${rx}+${ly}]"
   "left.tga[${cols}x${rows}+${lx}+${ry}]" im.tga)
 ff=(ffmpeg -hide_banner -loglevel error -nostdin -y -i left.tga -i right.tga
@@ -80,16 +92,18 @@ printf 'pair: %d x %d, coloured, dx %d, dy %d, brightness 0, in %s; %d cores\n' 
   "$width" "$height" "$dx" "$dy" "$tmp" "$(nproc)"
 show() { printf '%-13s' "$1"; shift; printf ' %q' "$@"; printf '\n'; }
 show ours: "${ours[@]}"
+show tandem-batch: "${tb[@]}"
 show ImageMagick: "${im[@]}"
 show FFmpeg: "${ff[@]}"
 
 "${ours[@]}"
+"${tb[@]}"
 "${im[@]}"
 "${ff[@]}"
 
 # Decodes uncompressed 24-bit TGA files to upright RGB, honouring each file's
 # row order (bit 5 of the descriptor set: top row first), and compares.
-python3 - ours.tga im.tga ff.tga <<'EOF'
+"$python" - ours.tga batch.tga im.tga ff.tga <<'EOF'
 import sys
 
 def upright_rgb(path):
@@ -138,24 +152,29 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
   if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-t_ours=() t_im=() t_ff=()
+t_ours=() t_tb=() t_im=() t_ff=()
 for ((r = 0; r < runs; r++)); do
   # One run of each per round, so that the machine's load drifts alike.
   t0=$(now_ms); "${ours[@]}"; t1=$(now_ms); t_ours+=($((t1 - t0)))
+  t0=$(now_ms); "${tb[@]}"; t1=$(now_ms); t_tb+=($((t1 - t0)))
   t0=$(now_ms); "${im[@]}"; t1=$(now_ms); t_im+=($((t1 - t0)))
   t0=$(now_ms); "${ff[@]}"; t1=$(now_ms); t_ff+=($((t1 - t0)))
 done
 
 m_ours=$(median "${t_ours[@]}")
+m_tb=$(median "${t_tb[@]}")
 m_im=$(median "${t_im[@]}")
 m_ff=$(median "${t_ff[@]}")
-printf '\nwall time per run, ms (median of %d; all runs in brackets)\n' "$runs"
-printf '  ours         %8s  [%s]\n' "$m_ours" "${t_ours[*]}"
-printf '  ImageMagick  %8s  [%s]\n' "$m_im" "${t_im[*]}"
-printf '  FFmpeg       %8s  [%s]\n' "$m_ff" "${t_ff[*]}"
-awk -v o="$m_ours" -v i="$m_im" -v f="$m_ff" 'BEGIN {
+spread() { printf '%s\n' "$@" | sort -n | sed -n '1p;$p' | paste -sd' ' | awk '{printf "%s .. %s", $1, $2}'; }
+printf '\nwall time per run, ms: median of %d fresh processes [lowest .. highest] (all runs)\n' "$runs"
+printf '  window path   %8s  [%s]  (%s)\n' "$m_ours" "$(spread "${t_ours[@]}")" "${t_ours[*]}"
+printf '  tandem-batch  %8s  [%s]  (%s)\n' "$m_tb" "$(spread "${t_tb[@]}")" "${t_tb[*]}"
+printf '  ImageMagick   %8s  [%s]  (%s)\n' "$m_im" "$(spread "${t_im[@]}")" "${t_im[*]}"
+printf '  FFmpeg        %8s  [%s]  (%s)\n' "$m_ff" "$(spread "${t_ff[@]}")" "${t_ff[*]}"
+awk -v o="$m_ours" -v b="$m_tb" -v i="$m_im" -v f="$m_ff" 'BEGIN {
   best = i < f ? i : f
-  printf "ImageMagick / ours %.2f, FFmpeg / ours %.2f\n", i / o, f / o
-  met = (best / o >= 3) ? "met" : "MISSED"
-  printf "faster tool / ours %.2f, goal >= 3: %s\n", best / o, met
+  printf "window path:  ImageMagick / it %.2f, FFmpeg / it %.2f (goal >= 3.5: %s)\n",
+    i / o, f / o, ((f / o >= 3.5) ? "met" : "MISSED")
+  printf "tandem-batch: ImageMagick / it %.2f, FFmpeg / it %.2f (goal >= 6: %s)\n",
+    i / b, f / b, ((f / b >= 6) ? "met" : "MISSED")
 }'

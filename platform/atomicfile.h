@@ -18,7 +18,8 @@ struct stat;
 // whose owner or group the saver cannot give a new file, or whose folder
 // takes no new file, is written in place instead, when the saver may write
 // it. Its space is reserved first, so that a full disk fails the save before
-// a byte is overwritten; but a save in place that fails later (a disk error,
+// a byte is overwritten (a new file's space only where the disk is short of
+// room); but a save in place that fails later (a disk error,
 // a killed process) leaves the file partly new.
 class AtomicFileWriter : public ByteSink {
 public:
@@ -54,8 +55,10 @@ private:
   Outcome OpenReplacement(const struct stat *existing);
   bool KeepOwner(const struct stat &existing);
   bool OpenInPlace(const struct stat &existing);
+  bool HasRoomFor(std::uint64_t size) const;
   bool Reserve(std::uint64_t size);
   bool WriteOut(const void *data, std::size_t size);
+  void StartWriteback();
   bool CommitReplacement();
   bool CommitInPlace();
   void DropTemporary();
@@ -67,6 +70,11 @@ private:
   std::string pending;
   std::uint64_t declaredSize = kUnknownSize;
   std::uint64_t written = 0;
+  // The bytes that went to the file, and those of them whose writeback was
+  // started.
+  std::uint64_t sent = 0;
+  std::uint64_t sentToDisk = 0;
+  bool writeback = true;
   int descriptor = -1;
   int folderDescriptor = -1;
   int ticket = -1;

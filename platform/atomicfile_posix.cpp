@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +24,10 @@ constexpr std::size_t kMaxTempStem = 240;
 // The kernel's own limit of links followed in one lookup (MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
 constexpr int kTempNameAttempts = 100;
+// How much written content is left to the kernel's own timing before the
+// disk is asked to start on it: large enough for few calls, small enough
+// that the final sync has little left to wait for.
+constexpr std::uint64_t kWritebackPiece = 8 << 20;
 
 struct PathParts {
   std::string folder;
@@ -254,7 +259,12 @@ AtomicFileWriter::OpenReplacement(const struct stat *existing) {
     DropTemporary();
     return kUseInPlace;
   }
-  if (declaredSize != kUnknownSize && !Reserve(declaredSize))
+  // A new file that fails for want of room leaves the target as it was, so
+  // its space is only reserved where the disk might not hold it: reserving
+  // writes every page of it once more on a file system without extents,
+  // such as tmpfs.
+  if (declaredSize != kUnknownSize && !HasRoomFor(declaredSize) &&
+      !Reserve(declaredSize))
     return kFailed;
   return kOpened;
 }
@@ -280,6 +290,16 @@ bool AtomicFileWriter::OpenInPlace(const struct stat &existing) {
     return false;
   inPlace = true;
   return declaredSize == kUnknownSize || Reserve(declaredSize);
+}
+
+// Room for the size twice over, so that other files growing meanwhile are
+// unlikely to take it; only blocks free for everyone count.
+bool AtomicFileWriter::HasRoomFor(std::uint64_t size) const {
+  struct statvfs disk;
+  if (fstatvfs(descriptor, &disk) != 0 || disk.f_frsize == 0)
+    return false;
+  const std::uint64_t blocks = size / disk.f_frsize + 1;
+  return disk.f_bavail / 2 >= blocks;
 }
 
 bool AtomicFileWriter::Reserve(std::uint64_t size) {
@@ -331,8 +351,28 @@ bool AtomicFileWriter::WriteOut(const void *data, std::size_t size) {
       return false;
     bytes += count;
     size -= static_cast<std::size_t>(count);
+    sent += static_cast<std::uint64_t>(count);
   }
+  StartWriteback();
   return true;
+}
+
+// Only starts the writing: a disk error still shows at the Commit's sync.
+// Where the call is missing or the file takes none, it is given up, which
+// leaves all of the writing to that sync, as without it.
+void AtomicFileWriter::StartWriteback() {
+  if (!writeback || sent - sentToDisk < kWritebackPiece)
+    return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (sync_file_range(descriptor, static_cast<off_t>(sentToDisk),
+                      static_cast<off_t>(sent - sentToDisk),
+                      SYNC_FILE_RANGE_WRITE) != 0 &&
+      errno != EINTR && errno != EIO)
+    writeback = false;
+#else
+  writeback = false;
+#endif
+  sentToDisk = sent;
 }
 
 bool AtomicFileWriter::Commit() {
@@ -396,6 +436,9 @@ void AtomicFileWriter::Discard() {
   std::string().swap(pending);
   declaredSize = kUnknownSize;
   written = 0;
+  sent = 0;
+  sentToDisk = 0;
+  writeback = true;
   permissions = 0;
   inPlace = false;
   failed = false;

@@ -1,5 +1,7 @@
 #include "batch/align/bandworkers.h"
 
+#include "batch/usablecores.h"
+
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -11,8 +13,7 @@ void RunInBands(int count, int threads, int minimumBand,
                 const std::function<void(int begin, int end)> &work) {
   if (count <= 0)
     return;
-  const int cores =
-      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = UsableCores();
   const int most = threads > 0 ? threads : cores;
   const int bands = std::clamp(count / std::max(minimumBand, 1), 1, most);
   const auto bandStart = [count, bands](int band) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -109,6 +110,67 @@ TEST(ComposeRowTest, BrightnessClampsAndLeavesMissingRedBlack) {
               &out);
     EXPECT_EQ(out, c.expected) << c.name;
   }
+}
+
+// The byte rows against the pixel rows they stand for. Every colour there
+// is goes through the grey level once, on each side (the coloured row only
+// picks bytes); then rows of widths around the block and vector lengths,
+// with brightness of both signs.
+TEST(BgrRowTest, GivesThePixelRowsBytes) {
+  struct Kind {
+    const char *name;
+    RowComposer pixels;
+    BgrRowFunction bytes;
+  };
+  const Kind kinds[] = {
+      {"mono", ComposeMonochromeRow, ComposeMonochromeBgrRow},
+      {"colored", ComposeColoredRow, ComposeColoredBgrRow},
+  };
+  const auto check = [](const Kind &kind, const std::vector<vPixel> &left,
+                        const std::vector<vPixel> &right, int brightness) {
+    const int width = static_cast<int>(right.size());
+    std::vector<vPixel> expected(right.size());
+    kind.pixels(left.data(), right.data(), width, 0, brightness,
+                expected.data());
+    const auto bytesOf = [](const std::vector<vPixel> &pixels) {
+      std::vector<std::uint8_t> bytes(3 * pixels.size());
+      for (std::size_t x = 0; x < pixels.size(); ++x) {
+        bytes[3 * x] = static_cast<std::uint8_t>(vPixelBlue(pixels[x]));
+        bytes[3 * x + 1] = static_cast<std::uint8_t>(vPixelGreen(pixels[x]));
+        bytes[3 * x + 2] = static_cast<std::uint8_t>(vPixelRed(pixels[x]));
+      }
+      return bytes;
+    };
+    const std::vector<std::uint8_t> leftBytes = bytesOf(left);
+    const std::vector<std::uint8_t> rightBytes = bytesOf(right);
+    const std::vector<std::uint8_t> wanted = bytesOf(expected);
+    // A canary past the end catches a row that writes too far.
+    std::vector<std::uint8_t> out(wanted.size() + 1, 0xA5);
+    kind.bytes(leftBytes.data(), rightBytes.data(), width, brightness,
+               out.data());
+    EXPECT_EQ(out.back(), 0xA5) << kind.name << " width " << width;
+    out.pop_back();
+    EXPECT_TRUE(out == wanted)
+        << kind.name << " width " << width << " brightness " << brightness;
+  };
+
+  std::vector<vPixel> every(1 << 24), reversed(1 << 24);
+  for (std::uint32_t c = 0; c < every.size(); ++c) {
+    every[c] = 0xFF000000u | c;
+    reversed[c] = 0xFF000000u | (0xFFFFFFu - c);
+  }
+  check(kinds[0], every, reversed, 0);
+
+  for (const int width : {0, 1, 15, 16, 17, 1023, 1024, 1025, 2100})
+    for (const int brightness : {0, 37, -90, 255, 300, INT_MIN})
+      for (const Kind &kind : kinds) {
+        std::vector<vPixel> left(width), right(width);
+        for (int x = 0; x < width; ++x) {
+          left[x] = every[(x * 2654435761u) >> 8];
+          right[x] = every[(x * 40503u + 977u) & 0xFFFFFF];
+        }
+        check(kind, left, right, brightness);
+      }
 }
 
 } // namespace

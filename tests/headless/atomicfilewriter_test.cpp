@@ -263,4 +263,44 @@ TEST_F(AtomicFileWriterTest, FolderGoneBeforeCommitFailsAndLeavesNoTemporary) {
   }
 }
 
+// Content many times the piece the disk is asked to start writing, in
+// pieces of odd sizes: a new file, one replaced, one written in place (it
+// has a second name) with its size given and without.
+TEST_F(AtomicFileWriterTest, LargeContentArrivesWholeOnEveryPath) {
+  std::string content(40 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>(i * 2654435761u >> 24);
+  const struct {
+    const char *what;
+    bool exists, linked, sized;
+  } cases[] = {{"new", false, false, true},
+               {"replaced", true, false, false},
+               {"in place, size given", true, true, true},
+               {"in place, size unknown", true, true, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    if (c.exists)
+      WriteBytes(target, "an earlier picture");
+    if (c.linked)
+      fs::create_hard_link(target, folder + "/other name");
+    AtomicFileWriter writer;
+    ASSERT_TRUE(
+        writer.Open(target.c_str(),
+                    c.sized ? content.size() : AtomicFileWriter::kUnknownSize));
+    for (std::size_t at = 0, piece = 1; at < content.size();
+         at += piece, piece = piece * 3 + 7) {
+      piece = std::min(piece, content.size() - at);
+      ASSERT_TRUE(writer.Write(content.data() + at, piece));
+    }
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_TRUE(ReadBytes(target) == content);
+    if (c.linked) {
+      EXPECT_TRUE(ReadBytes(folder + "/other name") == content);
+    }
+    EXPECT_EQ(Entries().size(), c.linked ? 2u : 1u);
+  }
+}
+
 } // namespace
