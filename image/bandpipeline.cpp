@@ -1,0 +1,116 @@
+#include "image/bandpipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the calling thread and the workers share, under `lock`.
+struct Shared {
+  std::mutex lock;
+  std::condition_variable workReady;
+  std::condition_variable bandDone;
+  std::vector<char> done;
+  int fetched = 0;
+  int begun = 0;
+  int delivered = 0;
+  bool finished = false;
+};
+
+} // namespace
+
+bool BandPipeline::RunHere() const {
+  for (int band = 0; band < bands; ++band) {
+    if (fetch)
+      fetch(band);
+    make(band, 0);
+    if (deliver && !deliver(band))
+      return false;
+  }
+  return true;
+}
+
+bool BandPipeline::Run() const {
+  if (bands <= 0)
+    return true;
+  const int workers = std::min(threads, bands);
+  if (workers <= 1)
+    return RunHere();
+
+  Shared shared;
+  shared.done.assign(static_cast<std::size_t>(bands), 0);
+  const auto work = [this, &shared](int worker) {
+    std::unique_lock<std::mutex> hold(shared.lock);
+    for (;;) {
+      shared.workReady.wait(hold, [&] {
+        return shared.finished || shared.begun < shared.fetched;
+      });
+      if (shared.finished)
+        return;
+      const int band = shared.begun++;
+      hold.unlock();
+      make(band, worker);
+      hold.lock();
+      shared.done[static_cast<std::size_t>(band)] = 1;
+      if (band == shared.delivered)
+        shared.bandDone.notify_one();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < workers; ++i) {
+    try {
+      pool.emplace_back(work, i);
+    } catch (const std::system_error &) {
+      // No more threads to be had: the ones started share the bands.
+      break;
+    }
+  }
+  if (pool.empty())
+    return RunHere();
+
+  bool delivering = true;
+  std::unique_lock<std::mutex> hold(shared.lock);
+  if (!fetch) {
+    shared.fetched = ahead > 0 ? std::min(ahead, bands) : bands;
+    shared.workReady.notify_all();
+  }
+  while (shared.delivered < bands) {
+    const int next = shared.delivered;
+    if (shared.done[static_cast<std::size_t>(next)]) {
+      hold.unlock();
+      delivering = !deliver || deliver(next);
+      hold.lock();
+      ++shared.delivered;
+      if (!delivering)
+        break;
+      if (!fetch && shared.fetched < bands) {
+        ++shared.fetched;
+        shared.workReady.notify_one();
+      }
+      continue;
+    }
+    if (fetch && shared.fetched < bands &&
+        (ahead <= 0 || shared.fetched - shared.delivered < ahead)) {
+      const int band = shared.fetched;
+      hold.unlock();
+      fetch(band);
+      hold.lock();
+      ++shared.fetched;
+      shared.workReady.notify_one();
+      continue;
+    }
+    shared.bandDone.wait(hold, [&] {
+      return shared.done[static_cast<std::size_t>(shared.delivered)] != 0;
+    });
+  }
+  shared.finished = true;
+  shared.workReady.notify_all();
+  hold.unlock();
+  for (std::thread &worker : pool)
+    worker.join();
+  return delivering;
+}
