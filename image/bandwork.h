@@ -12,7 +12,7 @@ struct BandWork {
   // A band holds about this many bytes: enough that handing it from one
   // thread to another costs little next to making it, few enough to stay in
   // the processor's caches.
-  std::size_t bandBytes = 1 << 20;
+  std::size_t bandBytes = 256 << 10;
 
   int Threads() const;
   // Rows of `rowBytes` each in one band: at least 1.

@@ -22,7 +22,7 @@ struct TgaFileWriter {
   std::int64_t dy = 0;
   // How many bytes of rows are encoded into one band, which goes to the sink
   // at once.
-  std::size_t chunkBytes = 1 << 20;
+  std::size_t chunkBytes = 256 << 10;
   // How many threads encode bands while the calling thread writes them; 0
   // for one per processor the process may use.
   int threads = 0;
