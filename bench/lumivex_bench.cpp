@@ -160,7 +160,8 @@ std::string PixelsDiffer(const std::string &a, const std::string &b) {
                              : std::pair(f.bytes[12] | f.bytes[13] << 8,
                                          f.bytes[14] | f.bytes[15] << 8);
   };
-  const auto [width, height] = size(x);
+  const int width = size(x).first;
+  const int height = size(x).second;
   if (size(y) != size(x) || width < 0)
     return a + " and " + b + " differ in size";
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
