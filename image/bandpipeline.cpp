@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -42,7 +43,13 @@ bool BandPipeline::Run() const {
     return RunHere();
 
   Shared shared;
-  shared.done.assign(static_cast<std::size_t>(bands), 0);
+  std::vector<std::thread> pool;
+  try {
+    shared.done.assign(static_cast<std::size_t>(bands), 0);
+    pool.reserve(static_cast<std::size_t>(workers));
+  } catch (const std::bad_alloc &) {
+    return RunHere();
+  }
   const auto work = [this, &shared](int worker) {
     std::unique_lock<std::mutex> hold(shared.lock);
     for (;;) {
@@ -60,11 +67,10 @@ bool BandPipeline::Run() const {
         shared.bandDone.notify_one();
     }
   };
-  std::vector<std::thread> pool;
   for (int i = 0; i < workers; ++i) {
     try {
       pool.emplace_back(work, i);
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
       // No more threads to be had: the ones started share the bands.
       break;
     }

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
 #include <functional>
 #include <memory>
 #include <optional>

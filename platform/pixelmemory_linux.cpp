@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <sys/mman.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -75,7 +75,7 @@ bool PopulateInPieces(char *memory, std::size_t bytes) {
   for (int i = 1; i < threads; ++i) {
     try {
       helpers.emplace_back(fill);
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
       // No more threads to be had: the ones there are share the pieces.
       break;
     }
