@@ -78,45 +78,60 @@ bool BandPipeline::Run() const {
   if (pool.empty())
     return RunHere();
 
-  bool delivering = true;
-  std::unique_lock<std::mutex> hold(shared.lock);
-  if (!fetch) {
-    shared.fetched = ahead > 0 ? std::min(ahead, bands) : bands;
-    shared.workReady.notify_all();
-  }
-  while (shared.delivered < bands) {
-    const int next = shared.delivered;
-    if (shared.done[static_cast<std::size_t>(next)]) {
-      hold.unlock();
-      delivering = !deliver || deliver(next);
-      hold.lock();
-      ++shared.delivered;
-      if (!delivering)
-        break;
-      if (!fetch && shared.fetched < bands) {
+  // Fetches and delivers in order here while the workers make the bands.
+  const auto lead = [this, &shared] {
+    std::unique_lock<std::mutex> hold(shared.lock);
+    if (!fetch) {
+      shared.fetched = ahead > 0 ? std::min(ahead, bands) : bands;
+      shared.workReady.notify_all();
+    }
+    while (shared.delivered < bands) {
+      const int next = shared.delivered;
+      if (shared.done[static_cast<std::size_t>(next)]) {
+        hold.unlock();
+        const bool delivered = !deliver || deliver(next);
+        hold.lock();
+        ++shared.delivered;
+        if (!delivered)
+          return false;
+        if (!fetch && shared.fetched < bands) {
+          ++shared.fetched;
+          shared.workReady.notify_one();
+        }
+        continue;
+      }
+      if (fetch && shared.fetched < bands &&
+          (ahead <= 0 || shared.fetched - shared.delivered < ahead)) {
+        const int band = shared.fetched;
+        hold.unlock();
+        fetch(band);
+        hold.lock();
         ++shared.fetched;
         shared.workReady.notify_one();
+        continue;
       }
-      continue;
+      shared.bandDone.wait(hold, [&] {
+        return shared.done[static_cast<std::size_t>(shared.delivered)] != 0;
+      });
     }
-    if (fetch && shared.fetched < bands &&
-        (ahead <= 0 || shared.fetched - shared.delivered < ahead)) {
-      const int band = shared.fetched;
-      hold.unlock();
-      fetch(band);
-      hold.lock();
-      ++shared.fetched;
-      shared.workReady.notify_one();
-      continue;
-    }
-    shared.bandDone.wait(hold, [&] {
-      return shared.done[static_cast<std::size_t>(shared.delivered)] != 0;
-    });
+    return true;
+  };
+  bool delivering = false;
+  std::exception_ptr failure;
+  try {
+    delivering = lead();
+  } catch (...) {
+    // The workers still use what this frame holds: they end first.
+    failure = std::current_exception();
   }
-  shared.finished = true;
+  {
+    const std::lock_guard<std::mutex> hold(shared.lock);
+    shared.finished = true;
+  }
   shared.workReady.notify_all();
-  hold.unlock();
   for (std::thread &worker : pool)
     worker.join();
+  if (failure)
+    std::rethrow_exception(failure);
   return delivering;
 }

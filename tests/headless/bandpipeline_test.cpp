@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -66,6 +66,23 @@ TEST(BandPipelineTest, BandsArriveInOrderAndNeverTooFarAhead) {
       }
     }
   }
+}
+
+// A step on the calling thread that throws ends the run with its exception,
+// once the workers have stopped, not the whole program.
+TEST(BandPipelineTest, ExceptionOfADeliveryEndsTheRunCleanly) {
+  std::atomic<int> made{0};
+  BandPipeline pipeline;
+  pipeline.bands = 50;
+  pipeline.threads = 4;
+  pipeline.make = [&](int, int) { ++made; };
+  pipeline.deliver = [](int band) {
+    if (band == 3)
+      throw std::runtime_error("no room on the screen");
+    return true;
+  };
+  EXPECT_THROW(pipeline.Run(), std::runtime_error);
+  EXPECT_GE(made, 4);
 }
 
 } // namespace
