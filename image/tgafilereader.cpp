@@ -128,12 +128,8 @@ void TgaFileReader::ReadRows(
                                bands.rowBytes * bands.first;
   const bool positioned = threads > 1 && file && !decoder->CutShort() &&
                           file->Size() >= offset + bands.rowBytes * bands.rows;
-  try {
-    if (positioned)
-      ReadPositioned(canvas, bands, threads, offset, delivered);
-    else
-      ReadStreamed(canvas, bands, threads, delivered);
-  } catch (const std::bad_alloc &) {
+  if (!(positioned ? ReadPositioned(canvas, bands, threads, offset, delivered)
+                   : ReadStreamed(canvas, bands, threads, delivered))) {
     // No memory for the bands' bytes: the rows come one at a time, as the
     // decoder's own buffer holds them.
     ReadRowsOneByOne(canvas, arrived);
@@ -142,41 +138,50 @@ void TgaFileReader::ReadRows(
   storedRow = header.height;
 }
 
-void TgaFileReader::ReadPositioned(
+bool TgaFileReader::ReadPositioned(
     vMemoryDC &canvas, const Bands &bands, int threads, std::uint64_t offset,
     const std::function<bool(int band)> &delivered) {
+  const std::uint64_t pixelsAt =
+      kTgaHeaderSize + std::uint64_t{header.idLength};
   const std::size_t bandBytes =
       bands.rowBytes * static_cast<std::size_t>(bands.bandRows);
-  const auto buffers = std::make_unique_for_overwrite<std::uint8_t[]>(
-      bandBytes * static_cast<std::size_t>(threads));
+  std::unique_ptr<std::uint8_t[]> buffers;
   std::atomic<bool> shrank{false};
   BandPipeline pipeline;
+  try {
+    buffers = std::make_unique_for_overwrite<std::uint8_t[]>(
+        bandBytes * static_cast<std::size_t>(threads));
+    pipeline.make = [&](int band, int worker) {
+      std::uint8_t *bytes = buffers.get() + bandBytes * worker;
+      const std::size_t wanted =
+          bands.rowBytes * static_cast<std::size_t>(bands.RowsOf(band));
+      const std::uint64_t at =
+          offset + bands.rowBytes * static_cast<std::uint64_t>(band) *
+                       static_cast<std::uint64_t>(bands.bandRows);
+      const std::size_t count = file->ReadAt(bytes, wanted, at);
+      vPixel after = vPackPixel(0, 0, 0);
+      if (count < wanted) {
+        shrank = true;
+        std::uint8_t last[3];
+        if (count < 3 && at >= pixelsAt + 3 &&
+            file->ReadAt(last, 3, at - 3) == 3)
+          after = vPackPixel(last[2], last[1], last[0]);
+        after = PixelRepeatedAfter(bytes, count, after);
+      }
+      DecodeBand(canvas, bands, band, bytes, count, after);
+    };
+    pipeline.deliver = delivered;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   pipeline.bands = bands.count;
   pipeline.threads = threads;
-  pipeline.make = [&](int band, int worker) {
-    std::uint8_t *bytes = buffers.get() + bandBytes * worker;
-    const std::size_t wanted =
-        bands.rowBytes * static_cast<std::size_t>(bands.RowsOf(band));
-    const std::uint64_t at =
-        offset + bands.rowBytes * static_cast<std::uint64_t>(band) *
-                     static_cast<std::uint64_t>(bands.bandRows);
-    const std::size_t count = file->ReadAt(bytes, wanted, at);
-    vPixel after = vPackPixel(0, 0, 0);
-    if (count < wanted) {
-      shrank = true;
-      std::uint8_t last[3];
-      if (count < 3 && at >= 3 && file->ReadAt(last, 3, at - 3) == 3)
-        after = vPackPixel(last[2], last[1], last[0]);
-      after = PixelRepeatedAfter(bytes, count, after);
-    }
-    DecodeBand(canvas, bands, band, bytes, count, after);
-  };
-  pipeline.deliver = delivered;
   pipeline.Run();
   cutShort = cutShort || shrank;
+  return true;
 }
 
-void TgaFileReader::ReadStreamed(
+bool TgaFileReader::ReadStreamed(
     vMemoryDC &canvas, const Bands &bands, int threads,
     const std::function<bool(int band)> &delivered) {
   // A band's bytes stay until it is decoded; two more than there are threads
@@ -184,36 +189,43 @@ void TgaFileReader::ReadStreamed(
   const int depth = threads > 1 ? threads + 2 : 1;
   const std::size_t bandBytes =
       bands.rowBytes * static_cast<std::size_t>(bands.bandRows);
-  const auto slots = std::make_unique_for_overwrite<std::uint8_t[]>(
-      bandBytes * static_cast<std::size_t>(depth));
-  std::vector<std::size_t> got(static_cast<std::size_t>(bands.count));
-  std::vector<vPixel> after(static_cast<std::size_t>(bands.count));
-
+  std::unique_ptr<std::uint8_t[]> slots;
+  std::vector<std::size_t> got;
+  std::vector<vPixel> after;
   // Read in order on this thread, so a cut file ends where reading it row
   // by row would end.
   bool ended = decoder->CutShort();
   vPixel before = decoder->Previous();
   BandPipeline pipeline;
+  try {
+    slots = std::make_unique_for_overwrite<std::uint8_t[]>(
+        bandBytes * static_cast<std::size_t>(depth));
+    got.resize(static_cast<std::size_t>(bands.count));
+    after.resize(static_cast<std::size_t>(bands.count));
+    pipeline.fetch = [&](int band) {
+      std::uint8_t *bytes = slots.get() + bandBytes * (band % depth);
+      const std::size_t wanted =
+          bands.rowBytes * static_cast<std::size_t>(bands.RowsOf(band));
+      const std::size_t count = ended ? 0 : decoder->TakeBytes(bytes, wanted);
+      ended = ended || count < wanted;
+      before = PixelRepeatedAfter(bytes, count, before);
+      got[band] = count;
+      after[band] = before;
+    };
+    pipeline.make = [&](int band, int) {
+      DecodeBand(canvas, bands, band, slots.get() + bandBytes * (band % depth),
+                 got[band], after[band]);
+    };
+    pipeline.deliver = delivered;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   pipeline.bands = bands.count;
   pipeline.threads = threads;
   pipeline.ahead = depth;
-  pipeline.fetch = [&](int band) {
-    std::uint8_t *bytes = slots.get() + bandBytes * (band % depth);
-    const std::size_t wanted =
-        bands.rowBytes * static_cast<std::size_t>(bands.RowsOf(band));
-    const std::size_t count = ended ? 0 : decoder->TakeBytes(bytes, wanted);
-    ended = ended || count < wanted;
-    before = PixelRepeatedAfter(bytes, count, before);
-    got[band] = count;
-    after[band] = before;
-  };
-  pipeline.make = [&](int band, int) {
-    DecodeBand(canvas, bands, band, slots.get() + bandBytes * (band % depth),
-               got[band], after[band]);
-  };
-  pipeline.deliver = delivered;
   pipeline.Run();
   cutShort = cutShort || ended;
+  return true;
 }
 
 Outcome TgaFileReader::ReadPicture(std::unique_ptr<LRMemoryDC> &slot,

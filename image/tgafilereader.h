@@ -67,9 +67,10 @@ private:
   };
   void ReadRowsOneByOne(vMemoryDC &canvas,
                         const std::function<void(int storedRows)> &arrived);
-  void ReadStreamed(vMemoryDC &canvas, const Bands &bands, int threads,
+  // False, with nothing read, when there is no memory for the bands.
+  bool ReadStreamed(vMemoryDC &canvas, const Bands &bands, int threads,
                     const std::function<bool(int band)> &delivered);
-  void ReadPositioned(vMemoryDC &canvas, const Bands &bands, int threads,
+  bool ReadPositioned(vMemoryDC &canvas, const Bands &bands, int threads,
                       std::uint64_t offset,
                       const std::function<bool(int band)> &delivered);
   // Decodes a band from the `count` bytes read of it; the pixels the bytes
