@@ -1,6 +1,7 @@
 #ifndef ANAGLYPH_ANAGLYPHCOMPOSER_H
 #define ANAGLYPH_ANAGLYPHCOMPOSER_H
 
+#include "image/bandwork.h"
 #include "v/vmemorydc.h"
 
 #include <functional>
@@ -26,6 +27,18 @@ struct AnaglyphComposer {
   void Compose(
       const vMemoryDC &left, const vMemoryDC &right, vMemoryDC &out,
       const std::function<void(const vPixel *row)> &afterRow = nullptr) const;
+
+  // The same picture, built in bands of rows on the threads `work` gives.
+  // `built(rows)`, when given, is called on the calling thread each time more
+  // rows are done, with the count of rows from the top that are all built.
+  void ComposeInBands(const vMemoryDC &left, const vMemoryDC &right,
+                      vMemoryDC &out, const BandWork &work,
+                      const std::function<void(int rows)> &built) const;
+
+private:
+  // False when row y has no store to be built in or read from.
+  bool ComposeRow(const vMemoryDC &left, const vMemoryDC &right, vMemoryDC &out,
+                  int y) const;
 };
 
 #endif

@@ -1,7 +1,10 @@
-// Times the pane's load, compose and save path on a large generated stereo
-// pair against a floor: plain code that does the same work straight on the
-// file bytes. Every figure is a median over rounds that interleave the two,
-// so that the shared machine's noise hits both alike.
+// Times the window's load, load, compose and save on a large generated
+// stereo pair, each round in fresh processes, against a plain C reference
+// that does the same work straight on the file bytes, against FFmpeg's
+// stereo3d filter on the same pair and, when given, against an older build
+// of this benchmark. Every figure is a median over rounds, with its spread,
+// and every ratio is taken round by round, so that the shared machine's
+// drift hits all alike. Each output is checked against the reference's.
 
 #include "anaglyph/alignsettings.h"
 #include "tests/support/procstatus.h"
@@ -22,11 +25,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <sched.h>
+#include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -43,14 +52,6 @@ constexpr std::size_t kTgaHead = TgaFile::kHeaderBytes;
 
 double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty())
-    return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // ---- The generated pair ----------------------------------------------------
@@ -108,7 +109,7 @@ void WritePair(const std::string &dir, int width, int height) {
   WriteScene(dir + "/right.tga", width, height, -12, 3);
 }
 
-// ---- The floor -------------------------------------------------------------
+// ---- Files -----------------------------------------------------------------
 
 struct FileBytes {
   std::unique_ptr<std::uint8_t[]> bytes;
@@ -133,29 +134,81 @@ FileBytes ReadWhole(const std::string &path) {
   return file;
 }
 
+// Empty when the two files hold the same bytes, else where they differ.
+std::string BytesDiffer(const std::string &a, const std::string &b) {
+  const FileBytes x = ReadWhole(a);
+  const FileBytes y = ReadWhole(b);
+  const std::size_t common = std::min(x.size, y.size);
+  std::size_t at = 0;
+  while (at < common && x.bytes[at] == y.bytes[at])
+    ++at;
+  if (at == common && x.size == y.size)
+    return "";
+  return a + " (" + std::to_string(x.size) + " bytes) and " + b + " (" +
+         std::to_string(y.size) + " bytes) first differ at byte " +
+         std::to_string(at);
+}
+
+// Empty when the two uncompressed 24-bit TGA files show the same picture,
+// each with the row order its descriptor gives (bit 5 set: top row first,
+// as FFmpeg reads it), else what differs.
+std::string PixelsDiffer(const std::string &a, const std::string &b) {
+  const FileBytes x = ReadWhole(a);
+  const FileBytes y = ReadWhole(b);
+  const auto size = [](const FileBytes &f) {
+    return f.size < kTgaHead ? std::pair(-1, -1)
+                             : std::pair(f.bytes[12] | f.bytes[13] << 8,
+                                         f.bytes[14] | f.bytes[15] << 8);
+  };
+  const int width = size(x).first;
+  const int height = size(x).second;
+  if (size(y) != size(x) || width < 0)
+    return a + " and " + b + " differ in size";
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+  const auto row = [&](const FileBytes &f,
+                       int upright) -> const std::uint8_t * {
+    const std::size_t start = kTgaHead + f.bytes[0];
+    const bool topFirst = (f.bytes[17] & 0x20) != 0;
+    const std::size_t stored = topFirst ? upright : height - 1 - upright;
+    if (f.size < start + rowBytes * (stored + 1))
+      return nullptr;
+    return f.bytes.get() + start + rowBytes * stored;
+  };
+  for (int r = 0; r < height; ++r) {
+    const std::uint8_t *p = row(x, r);
+    const std::uint8_t *q = row(y, r);
+    if (!p || !q || std::memcmp(p, q, rowBytes) != 0)
+      return a + " and " + b + " differ first in row " + std::to_string(r) +
+             " from the top";
+  }
+  return "";
+}
+
+// ---- The plain C reference -------------------------------------------------
+
 int Gray(int red, int green, int blue, int brightness) {
   const int luma = (30 * red + 59 * green + 11 * blue) / 100;
   return std::clamp((luma + red + green + blue) / 4 + brightness, 0, 255);
 }
 
-struct FloorTimes {
-  double read = 0;
-  double compose = 0;
-  double write = 0;
-  double whole = 0;
-  double sync = 0; // apart from whole: what making the file durable adds
+struct Settings {
+  int dx = 12;
+  int dy = -3;
+  int brightness = 10;
+  bool colored = false;
 };
 
-FloorTimes RunFloor(const std::string &leftPath, const std::string &rightPath,
-                    const std::string &outPath, int dx, int dy, int brightness,
-                    bool colored) {
+// Reads both files whole, composes the overlap in one loop, writes the file
+// at once and syncs it, as a save does; prints its times.
+void RunReference(const std::string &leftPath, const std::string &rightPath,
+                  const std::string &outPath, const Settings &s) {
   const auto t0 = Clock::now();
   const FileBytes left = ReadWhole(leftPath);
   const FileBytes right = ReadWhole(rightPath);
   const auto t1 = Clock::now();
 
   if (left.size < kTgaHead || right.size < kTgaHead)
-    Fail("floor: a file is shorter than its header");
+    Fail("reference: a file is shorter than its header");
   const std::uint8_t *lh = left.bytes.get();
   const std::uint8_t *rh = right.bytes.get();
   const std::string_view leftHeader(reinterpret_cast<const char *>(lh),
@@ -165,16 +218,19 @@ FloorTimes RunFloor(const std::string &leftPath, const std::string &rightPath,
   const int width = Word(rightHeader, 12);
   const int height = Word(rightHeader, 14);
   if (Word(leftHeader, 12) != width || Word(leftHeader, 14) != height)
-    Fail("floor: the pictures differ in size");
+    Fail("reference: the pictures differ in size");
   const std::size_t pixels = static_cast<std::size_t>(width) * height * 3;
   if (left.size < kTgaHead + lh[0] + pixels ||
       right.size < kTgaHead + rh[0] + pixels)
-    Fail("floor: a file is shorter than its pixels");
+    Fail("reference: a file is shorter than its pixels");
   const std::uint8_t *lp = lh + kTgaHead + lh[0];
   const std::uint8_t *rp = rh + kTgaHead + rh[0];
   const bool leftTop = lh[17] != 0;
   const bool rightTop = rh[17] != 0;
 
+  const int dx = s.dx;
+  const int dy = s.dy;
+  const int brightness = s.brightness;
   const int columns = width - std::abs(dx);
   const int rows = height - std::abs(dy);
   const int x0 = std::max(dx, 0);
@@ -203,7 +259,7 @@ FloorTimes RunFloor(const std::string &leftPath, const std::string &rightPath,
               x0 - dx) *
                  3;
     for (int c = 0; c < columns; ++c, o += 3, l += 3, r += 3) {
-      if (colored) {
+      if (s.colored) {
         o[0] = Clamp255(r[0] + brightness);
         o[1] = Clamp255(r[1] + brightness);
         o[2] = Clamp255(l[2] + brightness);
@@ -220,41 +276,18 @@ FloorTimes RunFloor(const std::string &leftPath, const std::string &rightPath,
 
   FILE *f = std::fopen(outPath.c_str(), "wb");
   if (!f || std::fwrite(out.get(), 1, outSize, f) != outSize ||
-      std::fclose(f) != 0)
-    Fail("floor: cannot write " + outPath);
+      std::fflush(f) != 0)
+    Fail("reference: cannot write " + outPath);
   const auto t3 = Clock::now();
-  // SaveTGA replaces its file atomically, with an fsync; the plain floor does
-  // not, so this cost is reported beside it rather than inside it.
-  const int fd = open(outPath.c_str(), O_RDONLY);
-  if (fd < 0 || fsync(fd) != 0)
-    Fail("floor: cannot sync " + outPath);
-  close(fd);
+  if (fsync(fileno(f)) != 0 || std::fclose(f) != 0)
+    Fail("reference: cannot sync " + outPath);
   const auto t4 = Clock::now();
-  return {Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), Ms(t0, t3), Ms(t3, t4)};
+  std::printf("reference read %.2f compose %.2f write %.2f sync %.2f whole "
+              "%.2f\n",
+              Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), Ms(t3, t4), Ms(t0, t4));
 }
 
-void RequireSameFile(const std::string &ours, const std::string &floor) {
-  const FileBytes a = ReadWhole(ours);
-  const FileBytes b = ReadWhole(floor);
-  const std::size_t common = std::min(a.size, b.size);
-  std::size_t at = 0;
-  while (at < common && a.bytes[at] == b.bytes[at])
-    ++at;
-  if (at == common && a.size == b.size)
-    return;
-  Fail("MISMATCH: " + ours + " (" + std::to_string(a.size) + " bytes) and " +
-       floor + " (" + std::to_string(b.size) + " bytes) first differ at byte " +
-       std::to_string(at));
-}
-
-// ---- Our path --------------------------------------------------------------
-
-struct Settings {
-  int dx = 12;
-  int dy = -3;
-  int brightness = 10;
-  bool colored = false;
-};
+// ---- The window's path -----------------------------------------------------
 
 struct PathTimes {
   double loadLeft = 0;
@@ -264,22 +297,13 @@ struct PathTimes {
   double whole = 0;
 };
 
-// How long the timed runs pause between commands; a single --compose run,
-// timed as a whole process against other tools, does not pause.
-int settleMs = 50;
-
-// Lets the window finish what a user's pause between commands would let it
-// finish: layouts, the paints they ask for, and deferred deletions.
-void Settle() {
-  QCoreApplication::processEvents();
-  QElapsedTimer settling;
-  settling.start();
-  while (settling.elapsed() < settleMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// Lets the window finish what comes between two commands: layouts and the
+// paints they ask for.
+void Settle() { QCoreApplication::processEvents(); }
 
 // The order of calls the main window makes for Load Left, Load Right, Zeb 3D
-// and Save.
+// and Save; each step is timed from the call to its return, as a user waits
+// from accepting the dialog to the status text.
 PathTimes RunOurs(TandemCanvasPane &pane, const std::string &leftPath,
                   const std::string &rightPath, const std::string &outPath,
                   const Settings &s) {
@@ -288,7 +312,6 @@ PathTimes RunOurs(TandemCanvasPane &pane, const std::string &leftPath,
   alignSettings.brightness = s.brightness;
   alignSettings.colored = s.colored ? 1 : 0;
   PathTimes t;
-  double spent = 0;
   const auto step = [&](double &slot, const char *what, auto &&call) {
     const auto from = Clock::now();
     const int code = call();
@@ -296,7 +319,7 @@ PathTimes RunOurs(TandemCanvasPane &pane, const std::string &leftPath,
     if (code != 0)
       Fail(std::string(what) + " returned " + std::to_string(code));
     slot = Ms(from, to);
-    spent += slot;
+    t.whole += slot;
     Settle();
   };
   pane.viewMode = kViewLeft;
@@ -308,18 +331,11 @@ PathTimes RunOurs(TandemCanvasPane &pane, const std::string &leftPath,
   pane.viewMode = kViewAnaglyph;
   step(t.make, "Make3D", [&] { return pane.Make3D(); });
   step(t.save, "SaveTGA", [&] { return pane.SaveTGA(outPath.c_str()); });
-  // The event handling between commands is the application's, not the path's.
-  t.whole = spent;
   return t;
 }
 
-void ShowPane(TandemCanvasPane &pane, bool shown) {
+void ShowPane(TandemCanvasPane &pane) {
   QWidget *w = pane.Widget();
-  if (!shown) {
-    w->hide();
-    Settle();
-    return;
-  }
   w->resize(kViewWidth, kViewHeight);
   w->show();
   QElapsedTimer waited;
@@ -332,62 +348,6 @@ void ShowPane(TandemCanvasPane &pane, bool shown) {
     Fail("the pane's view never took the widget's size");
   Settle();
 }
-
-// ---- Memory ----------------------------------------------------------------
-
-struct ChildMemory {
-  long baselineKiB = 0;
-  long peakKiB = 0;
-};
-
-// Runs our path in a fresh process so that the peak is ours alone.
-ChildMemory MeasureInChild(const std::string &dir, const Settings &s) {
-  int fds[2];
-  if (pipe(fds) != 0)
-    Fail("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0)
-    Fail("fork failed");
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    const std::string left = dir + "/left.tga";
-    const std::string right = dir + "/right.tga";
-    const std::string out = dir + "/child.tga";
-    const std::string dx = std::to_string(s.dx);
-    const std::string dy = std::to_string(s.dy);
-    const std::string b = std::to_string(s.brightness);
-    std::vector<const char *> args = {
-        "lumivex_bench", "--only-ours",  left.c_str(), right.c_str(),
-        out.c_str(),     "--dx",         dx.c_str(),   "--dy",
-        dy.c_str(),      "--brightness", b.c_str()};
-    if (s.colored)
-      args.push_back("--colored");
-    args.push_back(nullptr);
-    execv("/proc/self/exe", const_cast<char *const *>(args.data()));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string text;
-  char chunk[256];
-  ssize_t got;
-  while ((got = read(fds[0], chunk, sizeof chunk)) > 0 ||
-         (got < 0 && errno == EINTR))
-    if (got > 0)
-      text.append(chunk, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ChildMemory m;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text.c_str(), "baseline_kib=%ld peak_kib=%ld", &m.baselineKiB,
-                  &m.peakKiB) != 2)
-    Fail("the memory child failed: " + text);
-  return m;
-}
-
-// ---- Command line ----------------------------------------------------------
 
 QtMessageHandler previousHandler = nullptr;
 
@@ -402,19 +362,406 @@ void QuietHandler(QtMsgType type, const QMessageLogContext &context,
     previousHandler(type, context, message);
 }
 
+// One run of the window's path in this process, which is fresh; the times
+// go to the standard error in the form older builds of this benchmark use.
+int RunComposeMode(int argc, char **argv, const std::string &left,
+                   const std::string &right, const std::string &out,
+                   const Settings &s, bool hidden, bool times) {
+  const auto started = Clock::now();
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  previousHandler = qInstallMessageHandler(QuietHandler);
+  QApplication app(argc, argv);
+  TandemCanvasPane pane;
+  if (!hidden)
+    ShowPane(pane);
+  const double startUp = Ms(started, Clock::now());
+  const PathTimes t = RunOurs(pane, left, right, out, s);
+  if (times)
+    std::fprintf(stderr,
+                 "start-up %.1f ms, LoadTGA left %.1f, LoadTGA right %.1f, "
+                 "Make3D %.1f, SaveTGA %.1f, whole path %.1f\n",
+                 startUp, t.loadLeft, t.loadRight, t.make, t.save, t.whole);
+  return 0;
+}
+
+// ---- Fresh processes -------------------------------------------------------
+
+struct Child {
+  std::string output; // standard output and error together
+  double wallMs = 0;
+  long peakKiB = 0;
+};
+
+// Runs a program to its end in a process of its own, started without a copy
+// of this one, so that its peak memory is its own.
+Child Spawn(const std::vector<std::string> &args) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    Fail("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  Child child;
+  const auto from = Clock::now();
+  pid_t pid = 0;
+  const int error =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (error != 0) {
+    close(fds[0]);
+    Fail("cannot start " + args[0] + ": " + std::strerror(error));
+  }
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fds[0], chunk, sizeof chunk)) > 0 ||
+         (got < 0 && errno == EINTR))
+    if (got > 0)
+      child.output.append(chunk, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  child.wallMs = Ms(from, Clock::now());
+  child.peakKiB = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail(args[0] + " failed: " + child.output);
+  return child;
+}
+
+// ---- Statistics ------------------------------------------------------------
+
+// A median with the spread around it.
+struct Summary {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+Summary Summarise(std::vector<double> values) {
+  Summary s;
+  if (values.empty())
+    return s;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  s.low = values.front();
+  s.high = values.back();
+  return s;
+}
+
+std::string Show(const Summary &s, const char *format = "%.1f") {
+  char text[128];
+  const std::string f =
+      std::string(format) + " [" + format + " - " + format + "]";
+  std::snprintf(text, sizeof text, f.c_str(), s.median, s.low, s.high);
+  return text;
+}
+
+std::vector<double> Ratios(const std::vector<double> &a,
+                           const std::vector<double> &b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+  return r;
+}
+
+const char *Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// ---- The benchmark ---------------------------------------------------------
+
 struct Options {
-  int rounds = 5;
-  int width = 6000;
-  int height = 4000;
+  int rounds = 7;
+  std::vector<std::pair<int, int>> sizes;
   std::string dir;
-  std::string writePair;
-  bool compose = false;
-  bool onlyOurs = false;
-  bool hidden = false;
-  bool times = false;
-  std::string left, right, out;
+  std::string before;
+  bool noFfmpeg = false;
   Settings settings;
 };
+
+// The step times a --compose run prints.
+std::optional<PathTimes> ParseTimes(const std::string &text) {
+  const std::size_t at = text.find("start-up ");
+  PathTimes t;
+  double startUp = 0;
+  if (at == std::string::npos ||
+      std::sscanf(text.c_str() + at,
+                  "start-up %lf ms, LoadTGA left %lf, LoadTGA right %lf, "
+                  "Make3D %lf, SaveTGA %lf, whole path %lf",
+                  &startUp, &t.loadLeft, &t.loadRight, &t.make, &t.save,
+                  &t.whole) != 6)
+    return std::nullopt;
+  return t;
+}
+
+struct PathRuns {
+  std::vector<PathTimes> times;
+  std::vector<double> peakMB;
+  std::vector<double> wallMs;
+};
+
+void AddPathRun(PathRuns &runs, const Child &child, const std::string &what) {
+  const std::optional<PathTimes> t = ParseTimes(child.output);
+  if (!t)
+    Fail(what + " printed no times: " + child.output);
+  runs.times.push_back(*t);
+  runs.peakMB.push_back(child.peakKiB * 1024.0 / 1e6);
+  runs.wallMs.push_back(child.wallMs);
+}
+
+std::vector<double> Column(const PathRuns &runs, double PathTimes::*field) {
+  std::vector<double> values;
+  for (const PathTimes &t : runs.times)
+    values.push_back(t.*field);
+  return values;
+}
+
+std::vector<std::string> ComposeArgs(const std::string &program,
+                                     const std::string &dir,
+                                     const std::string &out, const Settings &s,
+                                     bool hidden) {
+  std::vector<std::string> args = {program,
+                                   "--compose",
+                                   dir + "/left.tga",
+                                   dir + "/right.tga",
+                                   out,
+                                   "--dx",
+                                   std::to_string(s.dx),
+                                   "--dy",
+                                   std::to_string(s.dy),
+                                   "--brightness",
+                                   std::to_string(s.brightness),
+                                   "--times"};
+  if (s.colored)
+    args.push_back("--colored");
+  if (hidden)
+    args.push_back("--hidden");
+  return args;
+}
+
+// FFmpeg's coloured anaglyph of the overlap: both eyes cropped to it in
+// upright coordinates, side by side, through stereo3d.
+std::vector<std::string> FfmpegArgs(const std::string &dir, int width,
+                                    int height, const Settings &s,
+                                    const std::string &out) {
+  const int columns = width - std::abs(s.dx);
+  const int rows = height - std::abs(s.dy);
+  const int rx = std::max(s.dx, 0), ry = std::max(s.dy, 0);
+  const int lx = std::max(-s.dx, 0), ly = std::max(-s.dy, 0);
+  const std::string crop =
+      "crop=" + std::to_string(columns) + ":" + std::to_string(rows) + ":";
+  const std::string graph =
+      "[0:v]format=rgb24," + crop + std::to_string(lx) + ":" +
+      std::to_string(ly) + "[l];[1:v]format=rgb24," + crop +
+      std::to_string(rx) + ":" + std::to_string(ry) +
+      "[r];[l][r]hstack=inputs=2,stereo3d=in=sbsl:out=arcc";
+  return {"ffmpeg",
+          "-hide_banner",
+          "-loglevel",
+          "error",
+          "-nostdin",
+          "-y",
+          "-i",
+          dir + "/left.tga",
+          "-i",
+          dir + "/right.tga",
+          "-filter_complex",
+          graph,
+          "-frames:v",
+          "1",
+          "-rle",
+          "0",
+          out};
+}
+
+bool HaveFfmpeg() {
+  return std::system("ffmpeg -hide_banner -loglevel quiet -version "
+                     ">/dev/null 2>&1") == 0;
+}
+
+void PrintPathTable(const char *name, const PathRuns &runs) {
+  std::printf("  %-19s %-24s %-24s %-24s %-24s %s\n", name,
+              Show(Summarise(Column(runs, &PathTimes::loadLeft))).c_str(),
+              Show(Summarise(Column(runs, &PathTimes::loadRight))).c_str(),
+              Show(Summarise(Column(runs, &PathTimes::make))).c_str(),
+              Show(Summarise(Column(runs, &PathTimes::save))).c_str(),
+              Show(Summarise(Column(runs, &PathTimes::whole))).c_str());
+}
+
+// Runs every round of one size and kind; false when a goal was missed.
+bool RunKind(const Options &o, const std::string &self, const std::string &dir,
+             int width, int height, const Settings &s, bool withFfmpeg) {
+  const std::string ours = dir + "/ours.tga";
+  const std::string hidden = dir + "/ours_hidden.tga";
+  const std::string before = dir + "/before.tga";
+  const std::string reference = dir + "/reference.tga";
+  const std::string ffmpeg = dir + "/ffmpeg.tga";
+
+  PathRuns shownRuns, hiddenRuns, beforeRuns;
+  std::vector<double> refRead, refCompose, refWrite, refSync, refWhole, refPeak,
+      ffWall, ffPeak;
+  for (int round = 0; round < o.rounds; ++round) {
+    // Each kind of run goes first in turn, so that a drift in the machine's
+    // load favours none of them.
+    std::vector<int> order = {0, 1, 2, 3, 4};
+    std::rotate(order.begin(), order.begin() + round % 5, order.end());
+    for (const int which : order) {
+      switch (which) {
+      case 0:
+        std::remove(ours.c_str());
+        AddPathRun(shownRuns, Spawn(ComposeArgs(self, dir, ours, s, false)),
+                   "ours");
+        break;
+      case 1:
+        std::remove(hidden.c_str());
+        AddPathRun(hiddenRuns, Spawn(ComposeArgs(self, dir, hidden, s, true)),
+                   "ours, hidden");
+        break;
+      case 2: {
+        std::remove(reference.c_str());
+        std::vector<std::string> args =
+            ComposeArgs(self, dir, reference, s, false);
+        args[1] = "--reference";
+        const Child child = Spawn(args);
+        double r = 0, c = 0, w = 0, y = 0, whole = 0;
+        const std::size_t at = child.output.find("reference ");
+        if (at == std::string::npos ||
+            std::sscanf(child.output.c_str() + at,
+                        "reference read %lf compose %lf write %lf sync %lf "
+                        "whole %lf",
+                        &r, &c, &w, &y, &whole) != 5)
+          Fail("the reference printed no times: " + child.output);
+        refRead.push_back(r);
+        refCompose.push_back(c);
+        refWrite.push_back(w);
+        refSync.push_back(y);
+        refWhole.push_back(whole);
+        refPeak.push_back(child.peakKiB * 1024.0 / 1e6);
+        break;
+      }
+      case 3:
+        if (!o.before.empty()) {
+          std::remove(before.c_str());
+          AddPathRun(beforeRuns,
+                     Spawn(ComposeArgs(o.before, dir, before, s, false)),
+                     "the build before");
+        }
+        break;
+      case 4:
+        if (withFfmpeg) {
+          std::remove(ffmpeg.c_str());
+          const Child child = Spawn(FfmpegArgs(dir, width, height, s, ffmpeg));
+          ffWall.push_back(child.wallMs);
+          ffPeak.push_back(child.peakKiB * 1024.0 / 1e6);
+        }
+        break;
+      }
+    }
+    // Compared in processes of their own, so that this one stays small: a
+    // process started from it counts its memory in its own peak.
+    for (const std::string &file : {ours, hidden})
+      Spawn({self, "--same-bytes", file, reference});
+    if (!o.before.empty())
+      Spawn({self, "--same-bytes", before, reference});
+    if (withFfmpeg)
+      Spawn({self, "--same-pixels", ffmpeg, reference});
+  }
+
+  std::printf("\n== %d x %d (%.0f MP), %s, dx %d, dy %d, brightness %d: %d "
+              "rounds, a fresh process for every run ==\n",
+              width, height, width * double(height) / 1e6,
+              s.colored ? "coloured" : "monochrome", s.dx, s.dy, s.brightness,
+              o.rounds);
+  std::printf("outputs: ours (shown and hidden)%s byte for byte the "
+              "reference's%s, in every round\n",
+              o.before.empty() ? "" : " and the build before's",
+              withFfmpeg ? ", FFmpeg's pixel for pixel" : "");
+  std::printf("milliseconds, median [lowest - highest]:\n");
+  std::printf("  %-19s %-24s %-24s %-24s %-24s %s\n", "", "LoadTGA left",
+              "LoadTGA right", "Make3D", "SaveTGA", "whole path");
+  PrintPathTable("ours, pane shown", shownRuns);
+  PrintPathTable("ours, pane hidden", hiddenRuns);
+  if (!o.before.empty())
+    PrintPathTable("build before", beforeRuns);
+  std::printf(
+      "  reference: read both %s, compose %s, write %s, sync %s, "
+      "whole %s\n",
+      Show(Summarise(refRead)).c_str(), Show(Summarise(refCompose)).c_str(),
+      Show(Summarise(refWrite)).c_str(), Show(Summarise(refSync)).c_str(),
+      Show(Summarise(refWhole)).c_str());
+  if (withFfmpeg)
+    std::printf("  FFmpeg stereo3d, whole process: %s\n",
+                Show(Summarise(ffWall)).c_str());
+  std::printf("  ours, whole process (Qt start-up and exit included): %s\n",
+              Show(Summarise(shownRuns.wallMs)).c_str());
+
+  bool met = true;
+  const std::vector<double> whole = Column(shownRuns, &PathTimes::whole);
+  const Summary toReference = Summarise(Ratios(whole, refWhole));
+  met = met && toReference.median <= 1.0;
+  std::printf("whole path / reference: %s, goal <= 1.0: %s\n",
+              Show(toReference, "%.3f").c_str(),
+              Verdict(toReference.median <= 1.0));
+  if (withFfmpeg) {
+    const Summary faster = Summarise(Ratios(ffWall, whole));
+    met = met && faster.median >= 3.5;
+    std::printf("FFmpeg / whole path: %s, goal >= 3.5: %s\n",
+                Show(faster, "%.2f").c_str(), Verdict(faster.median >= 3.5));
+  }
+  if (!o.before.empty()) {
+    const Summary gain =
+        Summarise(Ratios(Column(beforeRuns, &PathTimes::whole), whole));
+    met = met && gain.median >= 1.0;
+    std::printf("build before / whole path: %s, goal >= 1.0: %s\n",
+                Show(gain, "%.2f").c_str(), Verdict(gain.median >= 1.0));
+    for (const auto &[name, field] :
+         {std::pair("LoadTGA left", &PathTimes::loadLeft),
+          std::pair("LoadTGA right", &PathTimes::loadRight),
+          std::pair("Make3D", &PathTimes::make),
+          std::pair("SaveTGA", &PathTimes::save)})
+      std::printf("  %s: before / ours %s\n", name,
+                  Show(Summarise(Ratios(Column(beforeRuns, field),
+                                        Column(shownRuns, field))),
+                       "%.2f")
+                      .c_str());
+  }
+  std::printf(
+      "pane shown / hidden, whole path (the progress display): %s\n",
+      Show(Summarise(Ratios(whole, Column(hiddenRuns, &PathTimes::whole))),
+           "%.3f")
+          .c_str());
+
+  const double canvasesMB = 3.0 * width * height * 4 / 1e6;
+  const Summary peak = Summarise(shownRuns.peakMB);
+  const bool lean = peak.median <= 1.25 * canvasesMB;
+  met = met && lean;
+  std::printf("peak memory, MB: ours %s, %.3f x three canvases of %.1f MB, "
+              "goal <= 1.25: %s",
+              Show(peak).c_str(), peak.median / canvasesMB, canvasesMB,
+              Verdict(lean));
+  if (!o.before.empty())
+    std::printf("; build before %s",
+                Show(Summarise(beforeRuns.peakMB)).c_str());
+  std::printf("; reference %s", Show(Summarise(refPeak)).c_str());
+  if (withFfmpeg)
+    std::printf("; FFmpeg %s", Show(Summarise(ffPeak)).c_str());
+  std::printf("\n");
+  for (const char *name : {"/ours.tga", "/ours_hidden.tga", "/before.tga",
+                           "/reference.tga", "/ffmpeg.tga"})
+    std::remove((dir + name).c_str());
+  return met;
+}
+
+// ---- Command line ----------------------------------------------------------
 
 int IntArg(int &i, int argc, char **argv) {
   if (i + 1 >= argc)
@@ -433,185 +780,23 @@ std::string StringArg(int &i, int argc, char **argv) {
 }
 
 void Usage() {
-  std::printf("usage: lumivex_bench [--rounds N] [--size W H] [--dir DIR] "
-              "[--dx N] [--dy N] [--brightness N]\n"
-              "       lumivex_bench --write-pair DIR [--size W H]\n"
-              "       lumivex_bench --compose LEFT RIGHT OUT --dx N --dy N "
-              "[--colored] [--brightness N] [--hidden] [--times]\n");
+  std::printf(
+      "usage: lumivex_bench [--rounds N] [--size W H]... [--dir DIR]\n"
+      "                     [--before OLD_LUMIVEX_BENCH] [--no-ffmpeg]\n"
+      "                     [--dx N] [--dy N] [--brightness N]\n"
+      "       lumivex_bench --write-pair DIR [--size W H]\n"
+      "       lumivex_bench --compose LEFT RIGHT OUT --dx N --dy N "
+      "[--colored] [--brightness N] [--hidden] [--times]\n"
+      "       lumivex_bench --reference LEFT RIGHT OUT --dx N --dy N "
+      "[--colored] [--brightness N]\n"
+      "Without --size: 6000 x 4000 and 12000 x 8000. Run it under\n"
+      "`taskset -c 0,1` to see it on two cores.\n");
 }
 
-Options Parse(int argc, char **argv) {
-  Options o;
-  bool dxGiven = false;
-  bool dyGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--rounds") {
-      o.rounds = IntArg(i, argc, argv);
-    } else if (a == "--size") {
-      o.width = IntArg(i, argc, argv);
-      o.height = IntArg(i, argc, argv);
-    } else if (a == "--dir") {
-      o.dir = StringArg(i, argc, argv);
-    } else if (a == "--write-pair") {
-      o.writePair = StringArg(i, argc, argv);
-    } else if (a == "--compose" || a == "--only-ours") {
-      (a == "--compose" ? o.compose : o.onlyOurs) = true;
-      o.left = StringArg(i, argc, argv);
-      o.right = StringArg(i, argc, argv);
-      o.out = StringArg(i, argc, argv);
-    } else if (a == "--dx") {
-      o.settings.dx = IntArg(i, argc, argv);
-      dxGiven = true;
-    } else if (a == "--dy") {
-      o.settings.dy = IntArg(i, argc, argv);
-      dyGiven = true;
-    } else if (a == "--brightness") {
-      o.settings.brightness = IntArg(i, argc, argv);
-    } else if (a == "--colored") {
-      o.settings.colored = true;
-    } else if (a == "--hidden") {
-      o.hidden = true;
-    } else if (a == "--times") {
-      o.times = true;
-    } else if (a == "--help" || a == "-h") {
-      Usage();
-      std::exit(0);
-    } else {
-      Usage();
-      Fail("unknown option " + a);
-    }
-  }
-  if (o.compose && (!dxGiven || !dyGiven))
-    Fail("--compose needs --dx and --dy");
-  if (o.compose && !o.writePair.empty())
-    Fail("--compose and --write-pair exclude each other");
-  if (o.rounds < 1)
-    Fail("--rounds must be at least 1");
-  if (o.width < 16 || o.height < 16 || o.width > 32767 || o.height > 32767)
-    Fail("--size must be 16 to 32767 on each side");
-  return o;
-}
-
-// ---- The benchmark ---------------------------------------------------------
-
-const char *const kStepNames[] = {"LoadTGA left", "LoadTGA right", "Make3D",
-                                  "SaveTGA", "whole path"};
-
-double Pick(const PathTimes &t, int step) {
-  switch (step) {
-  case 0:
-    return t.loadLeft;
-  case 1:
-    return t.loadRight;
-  case 2:
-    return t.make;
-  case 3:
-    return t.save;
-  default:
-    return t.whole;
-  }
-}
-
-std::vector<double> Column(const std::vector<PathTimes> &runs, int step) {
-  std::vector<double> values;
-  for (const PathTimes &t : runs)
-    values.push_back(Pick(t, step));
-  return values;
-}
-
-std::vector<double> Ratios(const std::vector<double> &a,
-                           const std::vector<double> &b) {
-  std::vector<double> r;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
-  return r;
-}
-
-const char *Verdict(bool met) { return met ? "met" : "MISSED"; }
-
-bool RunKind(TandemCanvasPane &pane, const Options &o, const std::string &dir,
-             const Settings &s) {
-  const std::string left = dir + "/left.tga";
-  const std::string right = dir + "/right.tga";
-  const std::string ours = dir + "/ours.tga";
-  const std::string hiddenOut = dir + "/ours_hidden.tga";
-  const std::string floorOut = dir + "/floor.tga";
-
-  std::vector<PathTimes> shown, hidden;
-  std::vector<FloorTimes> floors;
-  for (int r = 0; r < o.rounds; ++r) {
-    // Alternating the order keeps a drift in the machine's load from
-    // favouring one of the two.
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool show = (pass == 0) == (r % 2 == 0);
-      ShowPane(pane, show);
-      (show ? shown : hidden)
-          .push_back(RunOurs(pane, left, right, show ? ours : hiddenOut, s));
-    }
-    floors.push_back(
-        RunFloor(left, right, floorOut, s.dx, s.dy, s.brightness, s.colored));
-    RequireSameFile(ours, floorOut);
-    RequireSameFile(hiddenOut, floorOut);
-  }
-  ShowPane(pane, true);
-
-  std::printf("\n== %s, %d x %d, dx %d, dy %d, brightness %d: medians of %d "
-              "rounds, ms ==\n",
-              s.colored ? "coloured" : "monochrome", o.width, o.height, s.dx,
-              s.dy, s.brightness, o.rounds);
-  std::printf("output identical to the floor's: yes (every round)\n");
-  std::printf("%-15s %10s %10s %13s\n", "step", "shown", "hidden",
-              "shown/hidden");
-  bool allMet = true;
-  for (int step = 0; step < 5; ++step) {
-    const std::vector<double> a = Column(shown, step);
-    const std::vector<double> b = Column(hidden, step);
-    const double ratio = Median(Ratios(a, b));
-    const bool met = ratio <= 1.10;
-    allMet = allMet && met;
-    std::printf("%-15s %10.1f %10.1f %8.3f %s\n", kStepNames[step], Median(a),
-                Median(b), ratio, Verdict(met));
-  }
-
-  std::vector<double> fr, fc, fw, fwhole, fsync, fdurable;
-  for (const FloorTimes &f : floors) {
-    fr.push_back(f.read);
-    fc.push_back(f.compose);
-    fw.push_back(f.write);
-    fwhole.push_back(f.whole);
-    fsync.push_back(f.sync);
-    fdurable.push_back(f.whole + f.sync);
-  }
-  std::printf("floor: read both %.1f, compose %.1f, write %.1f, whole %.1f "
-              "(an fsync after it: %.1f more)\n",
-              Median(fr), Median(fc), Median(fw), Median(fwhole),
-              Median(fsync));
-  const std::vector<double> oursWhole = Column(shown, 4);
-  std::vector<double> perRound = Ratios(oursWhole, fwhole);
-  const double ratio = Median(perRound);
-  std::sort(perRound.begin(), perRound.end());
-  const bool met = ratio <= 1.5;
-  allMet = allMet && met;
-  std::printf("whole path / floor: %.3f (median of per-round ratios; "
-              "ratio of medians %.3f), goal <= 1.5: %s\n",
-              ratio, Median(oursWhole) / Median(fwhole), Verdict(met));
-  std::printf("per-round whole path / floor from %.3f to %.3f\n",
-              perRound.front(), perRound.back());
-  std::printf("whole path / (floor + fsync): %.3f (for information)\n",
-              Median(Ratios(oursWhole, fdurable)));
-  return allMet;
-}
-
-void PrintMemory(const Options &o, const char *kind, const ChildMemory &m) {
-  const double canvases = 3.0 * o.width * o.height * 4;
-  const double peak = m.peakKiB * 1024.0;
-  const bool met = peak <= 1.25 * canvases;
-  std::printf("peak memory, %s path alone: %.1f MB (process before loading "
-              "%.1f MB); 3 canvases %.1f MB; peak / canvases %.3f, goal <= "
-              "1.25: %s\n",
-              kind, peak / 1e6, m.baselineKiB * 1024.0 / 1e6, canvases / 1e6,
-              peak / canvases, Verdict(met));
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
 std::string MakeWorkDir(const Options &o) {
@@ -625,89 +810,119 @@ std::string MakeWorkDir(const Options &o) {
   return pattern;
 }
 
-void RemoveWorkFiles(const std::string &dir, bool removeDir) {
-  for (const char *name : {"left.tga", "right.tga", "ours.tga",
-                           "ours_hidden.tga", "floor.tga", "child.tga"})
-    std::remove((dir + "/" + name).c_str());
-  if (removeDir)
-    rmdir(dir.c_str());
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
-  const Options o = Parse(argc, argv);
-
-  if (!o.writePair.empty()) {
-    WritePair(o.writePair, o.width, o.height);
-    return 0;
-  }
-
-  std::string dir;
-  std::vector<ChildMemory> memory[2];
-  if (!o.compose && !o.onlyOurs) {
-    dir = MakeWorkDir(o);
-    WritePair(dir, o.width, o.height);
-    for (int kind = 0; kind < 2; ++kind) {
-      Settings s = o.settings;
-      s.colored = kind == 1;
-      for (int r = 0; r < 3; ++r)
-        memory[kind].push_back(MeasureInChild(dir, s));
+  Options o;
+  std::string mode, left, right, out, writePair;
+  bool hidden = false, times = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rounds") {
+      o.rounds = IntArg(i, argc, argv);
+    } else if (a == "--size") {
+      const int w = IntArg(i, argc, argv);
+      const int h = IntArg(i, argc, argv);
+      if (w < 16 || h < 16 || w > 32767 || h > 32767)
+        Fail("--size must be 16 to 32767 on each side");
+      o.sizes.emplace_back(w, h);
+    } else if (a == "--dir") {
+      o.dir = StringArg(i, argc, argv);
+    } else if (a == "--before") {
+      o.before = StringArg(i, argc, argv);
+    } else if (a == "--no-ffmpeg") {
+      o.noFfmpeg = true;
+    } else if (a == "--write-pair") {
+      writePair = StringArg(i, argc, argv);
+    } else if (a == "--same-bytes" || a == "--same-pixels") {
+      mode = a;
+      left = StringArg(i, argc, argv);
+      right = StringArg(i, argc, argv);
+    } else if (a == "--compose" || a == "--reference") {
+      mode = a;
+      left = StringArg(i, argc, argv);
+      right = StringArg(i, argc, argv);
+      out = StringArg(i, argc, argv);
+    } else if (a == "--dx") {
+      o.settings.dx = IntArg(i, argc, argv);
+    } else if (a == "--dy") {
+      o.settings.dy = IntArg(i, argc, argv);
+    } else if (a == "--brightness") {
+      o.settings.brightness = IntArg(i, argc, argv);
+    } else if (a == "--colored") {
+      o.settings.colored = true;
+    } else if (a == "--hidden") {
+      hidden = true;
+    } else if (a == "--times") {
+      times = true;
+    } else if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    } else {
+      Usage();
+      Fail("unknown option " + a);
     }
   }
+  if (o.rounds < 1)
+    Fail("--rounds must be at least 1");
+  if (o.sizes.empty())
+    o.sizes = {{6000, 4000}, {12000, 8000}};
 
-  const auto started = Clock::now();
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  previousHandler = qInstallMessageHandler(QuietHandler);
-  QApplication app(argc, argv);
-  if (o.compose)
-    settleMs = 0;
-  TandemCanvasPane pane;
-  ShowPane(pane, !o.hidden);
-  const double startUp = Ms(started, Clock::now());
-
-  if (o.compose || o.onlyOurs) {
-    const long baseline = static_cast<long>(ProcStatusBytes("VmRSS") / 1024);
-    const PathTimes t = RunOurs(pane, o.left, o.right, o.out, o.settings);
-    if (o.times)
-      std::fprintf(stderr,
-                   "start-up %.1f ms, LoadTGA left %.1f, LoadTGA right %.1f, "
-                   "Make3D %.1f, SaveTGA %.1f, whole path %.1f\n",
-                   startUp, t.loadLeft, t.loadRight, t.make, t.save, t.whole);
-    if (o.onlyOurs)
-      std::printf("baseline_kib=%ld peak_kib=%ld\n", baseline,
-                  static_cast<long>(ProcStatusBytes("VmHWM") / 1024));
+  if (!writePair.empty()) {
+    WritePair(writePair, o.sizes.front().first, o.sizes.front().second);
+    return 0;
+  }
+  if (mode == "--compose")
+    return RunComposeMode(argc, argv, left, right, out, o.settings, hidden,
+                          times);
+  if (mode == "--same-bytes" || mode == "--same-pixels") {
+    const std::string differ = mode == "--same-bytes"
+                                   ? BytesDiffer(left, right)
+                                   : PixelsDiffer(left, right);
+    if (differ.empty())
+      return 0;
+    std::printf("MISMATCH: %s\n", differ.c_str());
+    return 1;
+  }
+  if (mode == "--reference") {
+    RunReference(left, right, out, o.settings);
     return 0;
   }
 
-  std::printf("lumivex_bench: pane shown at %d x %d (view %d x %d), work "
-              "folder %s\n",
-              kViewWidth, kViewHeight, pane.viewWidth, pane.viewHeight,
-              dir.c_str());
+  const std::string self = "/proc/self/exe";
+  char path[4096];
+  const ssize_t length = readlink(self.c_str(), path, sizeof path - 1);
+  if (length <= 0)
+    Fail("cannot find this program's own file");
+  const std::string program(path, static_cast<std::size_t>(length));
+  const bool withFfmpeg = !o.noFfmpeg && HaveFfmpeg();
+  const std::string dir = MakeWorkDir(o);
+  std::printf("lumivex_bench: %d usable cores (of %ld online), pane %d x %d, "
+              "work folder %s%s\n",
+              UsableCores(), sysconf(_SC_NPROCESSORS_ONLN), kViewWidth,
+              kViewHeight, dir.c_str(),
+              withFfmpeg ? "" : "; FFmpeg not found or not wanted");
+
   bool allMet = true;
-  for (int kind = 0; kind < 2; ++kind) {
-    Settings s = o.settings;
-    s.colored = kind == 1;
-    allMet = RunKind(pane, o, dir, s) && allMet;
-  }
-
-  std::printf("\n");
-  const char *kinds[] = {"monochrome", "coloured"};
-  for (int kind = 0; kind < 2; ++kind) {
-    std::vector<double> peaks, bases;
-    for (const ChildMemory &m : memory[kind]) {
-      peaks.push_back(static_cast<double>(m.peakKiB));
-      bases.push_back(static_cast<double>(m.baselineKiB));
-    }
-    const ChildMemory m{static_cast<long>(Median(bases)),
-                        static_cast<long>(Median(peaks))};
-    PrintMemory(o, kinds[kind], m);
+  for (const auto &[width, height] : o.sizes) {
+    Spawn({program, "--write-pair", dir, "--size", std::to_string(width),
+           std::to_string(height)});
+    // The coloured kind is FFmpeg's arcc exactly when nothing is brightened.
+    Settings coloured = o.settings;
+    coloured.colored = true;
+    coloured.brightness = 0;
+    Settings monochrome = o.settings;
+    monochrome.colored = false;
     allMet =
-        allMet && m.peakKiB * 1024.0 <= 1.25 * 3.0 * o.width * o.height * 4;
+        RunKind(o, program, dir, width, height, coloured, withFfmpeg) && allMet;
+    allMet =
+        RunKind(o, program, dir, width, height, monochrome, false) && allMet;
+    std::remove((dir + "/left.tga").c_str());
+    std::remove((dir + "/right.tga").c_str());
   }
-  std::printf("all goals met: %s\n", allMet ? "yes" : "no");
-  RemoveWorkFiles(dir, o.dir.empty());
+  std::printf("\nall goals met: %s\n", allMet ? "yes" : "no");
+  if (o.dir.empty())
+    rmdir(dir.c_str());
   // A missed goal is a finding, not a failure; only a wrong output fails.
   return 0;
 }

@@ -1,8 +1,9 @@
 // Feeds one file, held in memory, through the reader a picture load uses:
 // the header parse and check, a canvas of the declared size, and the rows
-// decoded from a byte source as the load reads them. The rows are also
-// decoded straight from memory; both ways must give the same picture, and
-// what a save writes of a row and its header must read back the same.
+// decoded from a byte source in bands on several threads as the load reads
+// them. The rows are also decoded straight from memory, one by one; both ways
+// must give the same picture, and what a save writes of a row and its header
+// must read back the same.
 
 #include "fuzz/fuzzinput.h"
 #include "image/lrmemorydc.h"
@@ -20,9 +21,6 @@ namespace {
 // Larger pictures are skipped: they cost memory and time and reach no more
 // of the parsing. This many pixels still span three of the decoder's reads.
 constexpr std::int64_t kMaxPixels = 512 * 512;
-
-// The load's starting view.
-constexpr int kViewSide = 400;
 
 // vPackPixel always sets the top byte, so no decoded pixel is 0, and a fresh
 // canvas store is all zeros.
@@ -64,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     return -1;
 
   std::unique_ptr<LRMemoryDC> canvas;
-  if (reader.ReadPicture(canvas, CanvasReuse::kReleaseFirst) != Outcome::kOk)
+  // Bands of five rows on three threads, so that handing bands over and a
+  // file that ends inside any band are tried.
+  const BandWork bands{3, 5 * 3 * static_cast<std::size_t>(width)};
+  if (reader.ReadPicture(canvas, CanvasReuse::kReleaseFirst, bands) !=
+      Outcome::kOk)
     return 0;
   Require(canvas && canvas->Width() == width && canvas->Height() == height);
   Require(!reader.ReadRow(*canvas));
@@ -83,10 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     Require(ReadsBackTheSame(header, row, width));
   }
 
-  // The load clears the view at the pane's scroll offsets before reading;
-  // here the origin fields stand in for them, so that any offset is tried.
-  canvas->SetPen(vPen());
-  canvas->ClearArea(header.xOrigin, header.yOrigin, kViewSide, kViewSide);
   const int lastRow = TgaCanvasRow(header, height - 1);
   const vPixel last = canvas->Row(lastRow)[width - 1];
   Require(canvas->ReadPixel(width - 1, lastRow) ==

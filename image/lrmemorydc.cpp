@@ -14,9 +14,10 @@ unsigned int LRMemoryDC::ReadPixel(int x, int y) {
 
 bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height,
                  CanvasReuse reuse) {
-  if (slot && slot->Width() == width && slot->Height() == height &&
-      slot->HasStore())
+  if (slot && slot->Reshape(width, height)) {
+    slot->SetPen(vPen());
     return true;
+  }
   if (reuse == CanvasReuse::kReleaseFirst)
     slot.reset();
   auto canvas = std::make_unique<LRMemoryDC>(width, height);

@@ -24,10 +24,12 @@ enum class CanvasReuse {
   kReleaseFirst,
 };
 
-// Leaves in `slot` a canvas of width x height with a pixel store: the one
-// there when it already is one (every pixel of it is about to be drawn), else
-// a new one. False when the memory cannot hold it; `slot` is then unchanged
-// with kKeepUntilReplaced, and empty with kReleaseFirst.
+// Leaves in `slot` a canvas of width x height with a pixel store and the pen
+// of a new canvas, for a picture that is about to be drawn over every pixel
+// of it: the one there, given the new size, when its store can hold the
+// pixels (so a picture of the same size, or a smaller one, costs no new
+// memory), else a new one. False when the memory cannot hold it; `slot` is
+// then unchanged with kKeepUntilReplaced, and empty with kReleaseFirst.
 bool ReadyCanvas(std::unique_ptr<LRMemoryDC> &slot, int width, int height,
                  CanvasReuse reuse);
 

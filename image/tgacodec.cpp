@@ -1,10 +1,24 @@
 #include "image/tgacodec.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 void PutWord(std::uint8_t *out, int value) {
   out[0] = static_cast<std::uint8_t>(value & 0xFF);
   out[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// In memory a pixel is blue, green, red, 255 on a little-endian machine,
+// which lets the loops below move whole words instead of bytes.
+constexpr bool kWordsAreBlueGreenRed =
+    std::endian::native == std::endian::little;
+
+void PutPixel(vPixel p, std::uint8_t *out) {
+  out[0] = static_cast<std::uint8_t>(vPixelBlue(p));
+  out[1] = static_cast<std::uint8_t>(vPixelGreen(p));
+  out[2] = static_cast<std::uint8_t>(vPixelRed(p));
 }
 
 } // namespace
@@ -64,9 +78,34 @@ void EncodeTgaHeader(const TgaHeader &h, int width, int height,
 }
 
 void EncodeTgaRow(const vPixel *row, int count, std::uint8_t *out) {
-  for (int x = 0; x < count; ++x, out += 3) {
-    out[0] = static_cast<std::uint8_t>(vPixelBlue(row[x]));
-    out[1] = static_cast<std::uint8_t>(vPixelGreen(row[x]));
-    out[2] = static_cast<std::uint8_t>(vPixelRed(row[x]));
+  int x = 0;
+  if constexpr (kWordsAreBlueGreenRed) {
+    // Four pixels make twelve bytes: one 8-byte and one 4-byte store.
+    for (; x + 4 <= count; x += 4, out += 12) {
+      const std::uint64_t low = (row[x] & 0xFFFFFFull) |
+                                std::uint64_t{row[x + 1] & 0xFFFFFFu} << 24 |
+                                std::uint64_t{row[x + 2] & 0xFFFFu} << 48;
+      const std::uint32_t high =
+          (row[x + 2] >> 16 & 0xFFu) | (row[x + 3] & 0xFFFFFFu) << 8;
+      std::memcpy(out, &low, sizeof low);
+      std::memcpy(out + 8, &high, sizeof high);
+    }
   }
+  for (; x < count; ++x, out += 3)
+    PutPixel(row[x], out);
+}
+
+void DecodeTgaPixels(const std::uint8_t *bytes, int count, vPixel *out) {
+  int x = 0;
+  if constexpr (kWordsAreBlueGreenRed) {
+    // Each pixel's word takes the next pixel's first byte along, which the
+    // top byte's 255 covers; the last pixel has no next one to read.
+    for (; x + 1 < count; ++x, bytes += 3) {
+      std::uint32_t word;
+      std::memcpy(&word, bytes, sizeof word);
+      out[x] = word | 0xFF000000u;
+    }
+  }
+  for (; x < count; ++x, bytes += 3)
+    out[x] = vPackPixel(bytes[2], bytes[1], bytes[0]);
 }

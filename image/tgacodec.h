@@ -30,4 +30,7 @@ void EncodeTgaHeader(const TgaHeader &h, int width, int height,
 // Writes 3 * count bytes: blue, green, red for each pixel.
 void EncodeTgaRow(const vPixel *row, int count, std::uint8_t *out);
 
+// Reads `count` pixels from 3 * count bytes of blue, green, red.
+void DecodeTgaPixels(const std::uint8_t *bytes, int count, vPixel *out);
+
 #endif

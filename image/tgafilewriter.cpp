@@ -1,12 +1,14 @@
 #include "image/tgafilewriter.h"
 
+#include "image/bandpipeline.h"
+#include "image/bandwork.h"
 #include "image/tgacodec.h"
 #include "platform/atomicfile.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -14,17 +16,17 @@ namespace {
 // are written white, as reading them back gives.
 void EncodeCroppedRow(const vMemoryDC &canvas, std::int64_t y, std::int64_t x0,
                       std::int64_t count, std::uint8_t *out) {
-  std::fill(out, out + 3 * count, 0xFF);
-  if (y < 0 || y >= canvas.Height())
-    return;
-  const vPixel *row = canvas.Row(static_cast<int>(y));
-  if (!row)
-    return;
-  const std::int64_t from = std::max<std::int64_t>(x0, 0);
-  const std::int64_t to = std::min<std::int64_t>(x0 + count, canvas.Width());
+  const vPixel *row =
+      y >= 0 && y < canvas.Height() ? canvas.Row(static_cast<int>(y)) : nullptr;
+  const std::int64_t end = x0 + count;
+  const std::int64_t from = row ? std::clamp<std::int64_t>(x0, 0, end) : end;
+  const std::int64_t to =
+      row ? std::clamp<std::int64_t>(canvas.Width(), from, end) : end;
+  std::fill(out, out + 3 * (from - x0), 0xFF);
   if (from < to)
     EncodeTgaRow(row + from, static_cast<int>(to - from),
                  out + 3 * (from - x0));
+  std::fill(out + 3 * (to - x0), out + 3 * count, 0xFF);
 }
 
 // The part written, or false when the shift leaves no overlap. A picture
@@ -73,27 +75,46 @@ Outcome TgaFileWriter::Write(ByteSink &sink, const vMemoryDC &anaglyph) const {
   std::uint8_t head[kTgaHeaderSize];
   EncodeTgaHeader(header, static_cast<int>(columns), static_cast<int>(rows),
                   head);
-  bool written = sink.Write(head, sizeof head);
+  if (!sink.Write(head, sizeof head))
+    return Outcome::kWriteFailed;
+  if (rows == 0 || columns == 0)
+    return Outcome::kOk;
 
+  // Bands are encoded on several threads and written here in order, while
+  // the threads go on with the next ones.
   const bool topFirst = header.imageDescriptor != 0;
   const std::size_t rowBytes = static_cast<std::size_t>(3 * columns);
-  std::vector<std::uint8_t> buffer;
+  const BandWork work{threads, chunkBytes};
+  const std::int64_t bandRows = work.BandRows(rowBytes);
+  const int bands = static_cast<int>((rows + bandRows - 1) / bandRows);
+  const int workers = std::min(work.Threads(), bands);
+  const int depth = workers > 1 ? workers + 2 : 1;
+  const std::size_t slotBytes = rowBytes * static_cast<std::size_t>(bandRows);
+  std::unique_ptr<std::uint8_t[]> slots;
   try {
-    buffer.reserve(std::max(chunkBytes, rowBytes));
+    slots = std::make_unique_for_overwrite<std::uint8_t[]>(
+        slotBytes * static_cast<std::size_t>(depth));
   } catch (const std::bad_alloc &) {
     return Outcome::kWriteFailed;
   }
-  for (std::int64_t i = 0; i < rows && written; ++i) {
-    const std::int64_t y = topFirst ? y0 + i : y0 + rows - 1 - i;
-    const std::size_t at = buffer.size();
-    buffer.resize(at + rowBytes);
-    EncodeCroppedRow(anaglyph, y, x0, columns, buffer.data() + at);
-    if (buffer.size() + rowBytes > buffer.capacity()) {
-      written = sink.Write(buffer.data(), buffer.size());
-      buffer.clear();
+  const auto rowsOf = [&](int band) {
+    return std::min(bandRows, rows - band * bandRows);
+  };
+  BandPipeline pipeline;
+  pipeline.bands = bands;
+  pipeline.threads = workers;
+  pipeline.ahead = depth;
+  pipeline.make = [&](int band, int) {
+    std::uint8_t *out = slots.get() + slotBytes * (band % depth);
+    for (std::int64_t i = band * bandRows; i < band * bandRows + rowsOf(band);
+         ++i, out += rowBytes) {
+      const std::int64_t y = topFirst ? y0 + i : y0 + rows - 1 - i;
+      EncodeCroppedRow(anaglyph, y, x0, columns, out);
     }
-  }
-  if (written && !buffer.empty())
-    written = sink.Write(buffer.data(), buffer.size());
-  return written ? Outcome::kOk : Outcome::kWriteFailed;
+  };
+  pipeline.deliver = [&](int band) {
+    return sink.Write(slots.get() + slotBytes * (band % depth),
+                      rowBytes * static_cast<std::size_t>(rowsOf(band)));
+  };
+  return pipeline.Run() ? Outcome::kOk : Outcome::kWriteFailed;
 }

@@ -20,8 +20,12 @@ struct TgaFileWriter {
   // pictures overlap.
   std::int64_t dx = 0;
   std::int64_t dy = 0;
-  // How many bytes of rows are encoded before they go to the sink at once.
-  std::size_t chunkBytes = 4 << 20;
+  // How many bytes of rows are encoded into one band, which goes to the sink
+  // at once.
+  std::size_t chunkBytes = 256 << 10;
+  // How many threads encode bands while the calling thread writes them; 0
+  // for one per processor the process may use.
+  int threads = 0;
 
   // kOk, kCannotCreate when the file cannot be opened for writing, or
   // kWriteFailed when writing failed or nothing overlaps. The file at `path`

@@ -1,5 +1,6 @@
 #include "image/tgapixeldecoder.h"
 
+#include "image/tgacodec.h"
 #include "platform/bytesource.h"
 
 #include <algorithm>
@@ -69,11 +70,8 @@ void TgaPixelDecoder::DecodeRow(vPixel *row) {
       break;
     const int count = static_cast<int>(
         std::min<std::size_t>(whole, static_cast<std::size_t>(width - x)));
-    const std::uint8_t *bytes = next;
-    vPixel *out = row + x;
-    for (int i = 0; i < count; ++i, bytes += 3)
-      out[i] = vPackPixel(bytes[2], bytes[1], bytes[0]);
-    next = bytes;
+    DecodeTgaPixels(next, count, row + x);
+    next += 3 * static_cast<std::size_t>(count);
     x += count;
     previous = row[x - 1];
   }
@@ -88,4 +86,19 @@ void TgaPixelDecoder::DecodeRow(vPixel *row) {
     next = end;
   }
   std::fill(row + x, row + width, previous);
+}
+
+std::size_t TgaPixelDecoder::TakeBytes(std::uint8_t *out, std::size_t size) {
+  std::size_t got = std::min(size, static_cast<std::size_t>(end - next));
+  if (got > 0) {
+    std::memcpy(out, next, got);
+    next += got;
+  }
+  if (got < size && source) {
+    const std::size_t read = source->Read(out + got, size - got);
+    if (read < size - got)
+      source = nullptr;
+    got += read;
+  }
+  return got;
 }

@@ -32,6 +32,12 @@ public:
   // For a decoder that starts partway through the pixels: the pixel before
   // the first one it reads, whose components a cut file repeats.
   void SetPrevious(vPixel pixel) { previous = pixel; }
+  // The pixel decoded last (black before the first).
+  vPixel Previous() const { return previous; }
+  // For a reader that decodes the pixels itself: copies up to `size` of the
+  // bytes after the ones decoded so far and gives how many; fewer only once
+  // the file has ended.
+  std::size_t TakeBytes(std::uint8_t *out, std::size_t size);
   // True once a row needed pixels the file no longer had.
   bool CutShort() const { return cutShort; }
 

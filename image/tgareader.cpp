@@ -2,7 +2,6 @@
 
 #include "image/tgacodec.h"
 #include "image/tgafilereader.h"
-#include "view/progressthrottle.h"
 
 int TandemCanvasPane::LoadTGA(const char *path) {
   TgaFileReader reader;
@@ -24,21 +23,24 @@ int TandemCanvasPane::LoadTGA(const char *path) {
   hShown = viewWidth * 100 / imageWidth;
   vShown = viewHeight * 100 / imageHeight;
   (viewMode == kViewLeft ? leftHeader : rightHeader) = accepted;
-  LRMemoryDC *canvas = slot.get();
-  canvas->SetPen(vPen());
-  // Rows not read yet show white; only the visible ones can be seen before
-  // they are drawn over.
-  canvas->ClearArea(scrollX, scrollY, viewWidth, viewHeight);
+  const LRMemoryDC &canvas = *slot;
 
-  ProgressThrottle progress;
-  while (reader.ReadRow(*canvas)) {
-    if (progress.Due())
-      ShowView();
-  }
+  // The rows arrive in the order the file stores them: from the top down, or
+  // from the bottom up.
+  const bool topFirst = accepted.imageDescriptor != 0;
+  ProgressThrottle progress(progressPace);
+  reader.ReadRows(*slot, work, [&](int storedRows) {
+    if (!progress.Due())
+      return;
+    if (topFirst)
+      ShowDrawnRows(canvas, 0, storedRows);
+    else
+      ShowDrawnRows(canvas, imageHeight - storedRows, imageHeight);
+  });
   ShowView();
 
   const vPixel last =
-      canvas->Row(TgaCanvasRow(accepted, imageHeight - 1))[imageWidth - 1];
+      canvas.Row(TgaCanvasRow(accepted, imageHeight - 1))[imageWidth - 1];
   pen.SetColor(vPixelRed(last), vPixelGreen(last), vPixelBlue(last));
   UpdateScrollBars();
   return CodeOf(Outcome::kOk);

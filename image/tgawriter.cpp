@@ -4,7 +4,8 @@
 #include "image/tgafilewriter.h"
 
 int TandemCanvasPane::SaveTGA(const char *path) {
-  const TgaFileWriter writer{header, alignSettings.dx, alignSettings.dy};
+  const TgaFileWriter writer{header, alignSettings.dx, alignSettings.dy,
+                             work.bandBytes, work.threads};
   if (const Outcome failed = writer.Write(path, *anaglyphCanvas);
       failed != Outcome::kOk)
     return CodeOf(failed);

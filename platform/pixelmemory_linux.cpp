@@ -1,15 +1,21 @@
 #include "platform/pixelmemory.h"
 
 #include "platform/memorygroups.h"
+#include "platform/usableprocessors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +38,11 @@ constexpr bool kCheckedMemory = false;
 // tool's workers) take turns instead of waiting for a whole picture.
 constexpr std::size_t kPiece = 4 << 20;
 
+// Filling fresh pages is bound by the kernel's page allocator more than by
+// the processors: on a 15-core machine four threads fill a 384 MB store
+// three times as fast as one, and more than six are slower again.
+constexpr int kFillThreads = 4;
+
 // False when the kernel had no memory for a piece.
 bool AdviseInPieces(char *memory, std::size_t bytes, int advice) {
   for (std::size_t at = 0; at < bytes; at += kPiece) {
@@ -40,6 +51,48 @@ bool AdviseInPieces(char *memory, std::size_t bytes, int advice) {
       return false;
   }
   return true;
+}
+
+// Maps the pages of memory[0, bytes) for writing, the pieces shared out
+// among a few threads. False when the kernel had no memory for a piece.
+bool PopulateInPieces(char *memory, std::size_t bytes) {
+  const std::size_t pieces = (bytes + kPiece - 1) / kPiece;
+  const int threads = static_cast<int>(std::min<std::size_t>(
+      pieces,
+      static_cast<std::size_t>(std::min(UsableProcessors(), kFillThreads))));
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto fill = [&] {
+    for (std::size_t piece = next++; piece < pieces && !failed;
+         piece = next++) {
+      const std::size_t at = piece * kPiece;
+      if (!AdviseInPieces(memory + at, std::min(kPiece, bytes - at),
+                          MADV_POPULATE_WRITE))
+        failed = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(fill);
+    } catch (const std::exception &) {
+      // No more threads to be had: the ones there are share the pieces.
+      break;
+    }
+  }
+  fill();
+  for (std::thread &helper : helpers)
+    helper.join();
+  return !failed;
+}
+
+std::size_t PageSize() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::size_t PageRoundUp(std::size_t bytes) {
+  const std::size_t page = PageSize();
+  return (bytes + page - 1) / page * page;
 }
 
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
@@ -79,8 +132,7 @@ void *MapStore(std::size_t bytes) {
   // cannot do it leaves the faults to the first drawing. Large pages are not
   // asked for: when memory is fragmented, compacting it stalls far longer
   // than they save.
-  if (!AdviseInPieces(static_cast<char *>(memory), bytes,
-                      MADV_POPULATE_WRITE)) {
+  if (!PopulateInPieces(static_cast<char *>(memory), bytes)) {
     UnmapStore(memory, bytes);
     return nullptr;
   }
@@ -97,6 +149,25 @@ void *AllocatePixelMemory(std::size_t bytes) {
   if (bytes == 0 || bytes > AvailablePixelMemory())
     return nullptr;
   return kCheckedMemory ? std::calloc(bytes, 1) : MapStore(bytes);
+}
+
+bool ResizePixelMemory(void *memory, std::size_t usedBytes,
+                       std::size_t wantedBytes) {
+  if (kCheckedMemory || !memory)
+    return true;
+  char *const bytes = static_cast<char *>(memory);
+  const std::size_t used = PageRoundUp(usedBytes);
+  const std::size_t wanted = PageRoundUp(wantedBytes);
+  if (wanted <= used) {
+    AdviseInPieces(bytes + wanted, used - wanted, MADV_DONTNEED);
+    return true;
+  }
+  if (wanted - used > AvailablePixelMemory())
+    return false;
+  if (PopulateInPieces(bytes + used, wanted - used))
+    return true;
+  AdviseInPieces(bytes + used, wanted - used, MADV_DONTNEED);
+  return false;
 }
 
 void ReleasePixelMemory(void *memory, std::size_t bytes) {

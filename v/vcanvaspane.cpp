@@ -14,6 +14,13 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// How a canvas shows a row it has not drawn yet: in its background, white.
+constexpr vPixel kUndrawn = vPackPixel(255, 255, 255);
+
+} // namespace
+
 // The drawing area: keeps what the pane shows and hands the widget's events
 // to the pane.
 class vCanvasArea : public QWidget {
@@ -291,6 +298,15 @@ int vCanvasPane::GetHeight() const { return area->height(); }
 void vCanvasPane::CopyFromMemoryDC(const vMemoryDC *dc, int destX, int destY,
                                    int srcX, int srcY, int srcWidth,
                                    int srcHeight) {
+  if (dc)
+    CopyDrawnRowsFromMemoryDC(dc, destX, destY, srcX, srcY, srcWidth, srcHeight,
+                              0, dc->Height());
+}
+
+void vCanvasPane::CopyDrawnRowsFromMemoryDC(const vMemoryDC *dc, int destX,
+                                            int destY, int srcX, int srcY,
+                                            int srcWidth, int srcHeight,
+                                            int drawnFrom, int drawnTo) {
   if (!dc || !dc->HasStore())
     return;
   // 64-bit arithmetic: offsets and sizes come from callers unchecked.
@@ -311,13 +327,16 @@ void vCanvasPane::CopyFromMemoryDC(const vMemoryDC *dc, int destX, int destY,
   if (x0 >= x1 || y0 >= y1)
     return;
 
-  const std::size_t rowBytes =
-      static_cast<std::size_t>(x1 - x0) * sizeof(vPixel);
+  const std::size_t count = static_cast<std::size_t>(x1 - x0);
   for (long long y = y0; y < y1; ++y) {
-    const vPixel *from = dc->Row(static_cast<int>(y)) + x0;
-    uchar *to = screen.scanLine(static_cast<int>(y + shiftY)) +
-                (x0 + shiftX) * sizeof(vPixel);
-    std::memcpy(to, from, rowBytes);
+    auto *to = reinterpret_cast<vPixel *>(
+                   screen.scanLine(static_cast<int>(y + shiftY))) +
+               (x0 + shiftX);
+    if (y >= drawnFrom && y < drawnTo)
+      std::memcpy(to, dc->Row(static_cast<int>(y)) + x0,
+                  count * sizeof(vPixel));
+    else
+      std::fill_n(to, count, kUndrawn);
   }
   if (painting)
     return;

@@ -59,6 +59,12 @@ public:
   // and the pane, with its top-left corner at (destX, destY), and shows it.
   void CopyFromMemoryDC(const vMemoryDC *dc, int destX, int destY, int srcX = 0,
                         int srcY = 0, int srcWidth = 0, int srcHeight = 0);
+  // The same for a canvas that is being drawn, of which only the rows from
+  // drawnFrom up to drawnTo are done: its other rows are shown white, as a
+  // canvas cleared before it is drawn shows them, and are not read.
+  void CopyDrawnRowsFromMemoryDC(const vMemoryDC *dc, int destX, int destY,
+                                 int srcX, int srcY, int srcWidth,
+                                 int srcHeight, int drawnFrom, int drawnTo);
 
   int GetWidth() const;
   int GetHeight() const;

@@ -14,9 +14,9 @@ constexpr vPixel kWhite = vPackPixel(255, 255, 255);
 vMemoryDC::vMemoryDC(int width, int height)
     : width(std::max(width, 0)), height(std::max(height, 0)) {}
 
-vMemoryDC::~vMemoryDC() { ReleasePixelMemory(store, StoreBytes()); }
+vMemoryDC::~vMemoryDC() { ReleasePixelMemory(store, storeBytes); }
 
-std::size_t vMemoryDC::StoreBytes() const {
+std::size_t vMemoryDC::PixelBytes() const {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
          sizeof(vPixel);
 }
@@ -28,28 +28,31 @@ bool vMemoryDC::MakeStore() {
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (count == 0 || count > SIZE_MAX / sizeof(vPixel))
     return false;
-  store = static_cast<vPixel *>(
-      AllocatePixelMemory(static_cast<std::size_t>(count) * sizeof(vPixel)));
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(vPixel);
+  store = static_cast<vPixel *>(AllocatePixelMemory(bytes));
+  if (store)
+    storeBytes = bytes;
   return store != nullptr;
+}
+
+bool vMemoryDC::Reshape(int newWidth, int newHeight) {
+  if (!store || newWidth <= 0 || newHeight <= 0)
+    return false;
+  const std::uint64_t wanted = static_cast<std::uint64_t>(newWidth) *
+                               static_cast<std::uint64_t>(newHeight) *
+                               sizeof(vPixel);
+  if (wanted > storeBytes ||
+      !ResizePixelMemory(store, PixelBytes(), static_cast<std::size_t>(wanted)))
+    return false;
+  width = newWidth;
+  height = newHeight;
+  return true;
 }
 
 void vMemoryDC::Clear() {
   if (!MakeStore())
     return;
   std::fill_n(store, static_cast<std::size_t>(width) * height, kWhite);
-}
-
-void vMemoryDC::ClearArea(int x, int y, int areaWidth, int areaHeight) {
-  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-  const std::int64_t x1 =
-      std::min<std::int64_t>(std::int64_t{x} + areaWidth, width);
-  const std::int64_t y1 =
-      std::min<std::int64_t>(std::int64_t{y} + areaHeight, height);
-  if (x0 >= x1 || y0 >= y1 || !MakeStore())
-    return;
-  for (std::int64_t row = y0; row < y1; ++row)
-    std::fill(store + row * width + x0, store + row * width + x1, kWhite);
 }
 
 void vMemoryDC::DrawPoint(int x, int y) {

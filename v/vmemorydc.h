@@ -33,9 +33,6 @@ public:
   int Height() const { return height; }
 
   void Clear();
-  // Fills the part of the rectangle that lies inside the canvas with the
-  // background colour.
-  void ClearArea(int x, int y, int areaWidth, int areaHeight);
   void SetPen(const vPen &newPen) { pen = newPen; }
   void DrawPoint(int x, int y);
 
@@ -43,7 +40,15 @@ public:
   // made (a size the memory cannot hold).
   bool MakeStore();
   bool HasStore() const { return store != nullptr; }
-  std::size_t StoreBytes() const;
+  // The bytes of the pixels of the canvas' size; its store may be larger.
+  std::size_t PixelBytes() const;
+
+  // Gives the canvas a new size whose pixels fit in the store it has, for a
+  // picture that is about to be drawn over all of it: the store is used
+  // again, its pixels left as they are, and memory past the new size goes
+  // back to the system. False, and nothing changed, without a store, when
+  // the pixels do not fit or when the memory for them cannot be had.
+  bool Reshape(int newWidth, int newHeight);
 
   // Bulk access for code that fills or reads whole rows; null without a store
   // or outside the canvas.
@@ -55,6 +60,7 @@ private:
   int height;
   vPen pen;
   vPixel *store = nullptr;
+  std::size_t storeBytes = 0;
 };
 
 #endif

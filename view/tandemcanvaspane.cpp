@@ -49,6 +49,12 @@ void TandemCanvasPane::ShowView() {
     CopyFromMemoryDC(canvas, 0, 0, scrollX, scrollY, viewWidth, viewHeight);
 }
 
+void TandemCanvasPane::ShowDrawnRows(const LRMemoryDC &canvas, int drawnFrom,
+                                     int drawnTo) {
+  CopyDrawnRowsFromMemoryDC(&canvas, 0, 0, scrollX, scrollY, viewWidth,
+                            viewHeight, drawnFrom, drawnTo);
+}
+
 void TandemCanvasPane::UpdateScrollBars() {
   if (imageWidth > viewWidth) {
     ShowHScroll(1);

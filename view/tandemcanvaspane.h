@@ -2,11 +2,13 @@
 #define VIEW_TANDEMCANVASPANE_H
 
 #include "anaglyph/anaglyphcomposer.h"
+#include "image/bandwork.h"
 #include "image/lrmemorydc.h"
 #include "image/outcome.h"
 #include "image/tgaheader.h"
 #include "v/vcanvaspane.h"
 #include "v/vpen.h"
+#include "view/progressthrottle.h"
 #include "view/viewmode.h"
 
 #include <cstdint>
@@ -68,6 +70,11 @@ public:
   std::unique_ptr<LRMemoryDC> rightCanvas;
   std::unique_ptr<LRMemoryDC> anaglyphCanvas;
 
+  // How the load, the build and the save share their rows out among
+  // threads, and how often the load and the build show the rows done.
+  BandWork work;
+  ProgressPace progressPace;
+
 private:
   static constexpr int kHorizontal = 1;
   static constexpr int kVertical = 2;
@@ -86,6 +93,9 @@ private:
   // Builds the anaglyph row by row with one of the two kinds of row.
   int Compose(AnaglyphComposer::RowFunction composeRow);
   LRMemoryDC *ViewedCanvas() const;
+  // Shows `canvas` as ShowView does while only its rows from drawnFrom up
+  // to drawnTo are drawn; the others show white.
+  void ShowDrawnRows(const LRMemoryDC &canvas, int drawnFrom, int drawnTo);
 };
 
 #endif

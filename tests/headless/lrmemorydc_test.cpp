@@ -1,5 +1,6 @@
 #include "image/lrmemorydc.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +40,40 @@ TEST(LRMemoryDCTest, ReplacedCanvasStartsWhiteAtItsNewSize) {
   EXPECT_EQ(canvas->ReadPixel(639, 479), 0x00FFFFFFu);
   EXPECT_EQ(canvas->ReadPixel(10, 10), 0x00FFFFFFu);
   EXPECT_EQ(canvas->ReadPixel(640, 0), 0xFFFFFFFFu);
+}
+
+// A canvas whose store holds a new size is used again at that size, with the
+// pen of a new canvas, and every pixel of the new size can be drawn while
+// the rest reads as outside; one that outgrows its store is a new canvas.
+TEST(LRMemoryDCTest, ReadyCanvasUsesAgainAStoreThatHoldsTheNewSize) {
+  auto slot = std::make_unique<LRMemoryDC>(640, 480);
+  ASSERT_TRUE(slot->MakeStore());
+  slot->SetPen(vPen(1, 2, 3));
+  LRMemoryDC *const first = slot.get();
+  const struct {
+    int width, height;
+    bool same;
+  } sizes[] = {{320, 240, true},
+               {480, 640, true},
+               {1, 1, true},
+               {640, 480, true},
+               {641, 480, false}};
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    ASSERT_TRUE(ReadyCanvas(slot, size.width, size.height,
+                            CanvasReuse::kKeepUntilReplaced));
+    EXPECT_EQ(slot.get() == first, size.same);
+    ASSERT_EQ(slot->Width(), size.width);
+    ASSERT_EQ(slot->Height(), size.height);
+    for (int y = 0; y < size.height; ++y)
+      std::fill_n(slot->Row(y), size.width, vPackPixel(9, 8, 7));
+    EXPECT_EQ(slot->ReadPixel(0, 0), 0x00070809u);
+    slot->DrawPoint(size.width - 1, size.height - 1);
+    EXPECT_EQ(slot->ReadPixel(size.width - 1, size.height - 1), 0u)
+        << "drawn with a new canvas's black pen";
+    EXPECT_EQ(slot->ReadPixel(size.width, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(slot->ReadPixel(0, size.height), 0xFFFFFFFFu);
+  }
 }
 
 TEST(LRMemoryDCTest, CanvasWhoseStoreCannotBeMadeDrawsNothing) {

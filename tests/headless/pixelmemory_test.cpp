@@ -1,5 +1,7 @@
 #include "platform/pixelmemory.h"
 
+#include "tests/support/procstatus.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -47,6 +49,28 @@ TEST(PixelMemory, SmallStoreIsZeroedAndWritable) {
   EXPECT_EQ(memory[kBytes - 1], 0xAB);
   ReleasePixelMemory(memory, kBytes);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A store used again for a smaller picture gives the pages past it back to
+// the system, and takes them again, ready to be written, for a larger one
+// that fits. (The address sanitizer's stores are ordinary heap blocks.)
+TEST(PixelMemory, ResizedStoreHoldsOnlyWhatItIsUsedFor) {
+  constexpr std::size_t kBytes = 64 << 20;
+  auto *memory = static_cast<unsigned char *>(AllocatePixelMemory(kBytes));
+  ASSERT_NE(memory, nullptr);
+  const long long full = ProcStatusBytes("RssAnon");
+  ASSERT_TRUE(ResizePixelMemory(memory, kBytes, 1 << 20));
+  const long long small = ProcStatusBytes("RssAnon");
+  EXPECT_LT(small, full - (48 << 20));
+  memory[(1 << 20) - 1] = 1;
+  ASSERT_TRUE(ResizePixelMemory(memory, 1 << 20, kBytes));
+  EXPECT_GT(ProcStatusBytes("RssAnon"), small + (48 << 20))
+      << "the missing pages are mapped at once";
+  std::memset(memory, 0xAB, kBytes);
+  EXPECT_EQ(memory[kBytes - 1], 0xAB);
+  ReleasePixelMemory(memory, kBytes);
+}
+#endif
 
 // A real memory group with a limit and a group inside it, made below the
 // test's own group, which is where a process may make groups on both
