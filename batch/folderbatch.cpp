@@ -5,9 +5,9 @@
 #include "batch/outputformat.h"
 #include "batch/progressbar.h"
 #include "batch/stereopairfinder.h"
-#include "batch/usablecores.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
+#include "platform/usableprocessors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 // One worker per core, or as many as asked, and never more than the pairs.
 int WorkerCount(std::size_t pairs, int jobs) {
-  const int count = jobs > 0 ? jobs : UsableCores();
+  const int count = jobs > 0 ? jobs : UsableProcessors();
   return static_cast<int>(std::min<std::size_t>(count, pairs));
 }
 
@@ -87,7 +87,7 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   AnaglyphSettings each = settings;
   const int workerCount = WorkerCount(pairs.size(), jobs);
   if (workerCount > 1)
-    each.save.threads = std::max(1, UsableCores() / workerCount);
+    each.save.threads = std::max(1, UsableProcessors() / workerCount);
   const auto record = [&](std::size_t i, PairOutcome outcome) {
     const std::lock_guard lock(mutex);
     outcomes[i] = std::move(outcome);

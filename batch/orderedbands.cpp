@@ -1,13 +1,11 @@
 #include "batch/orderedbands.h"
 
-#include "batch/usablecores.h"
+#include "image/bandpipeline.h"
 #include "platform/pixelmemory.h"
+#include "platform/usableprocessors.h"
 
 #include <algorithm>
-#include <deque>
-#include <future>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 bool OrderedBands::Run(
@@ -18,13 +16,11 @@ bool OrderedBands::Run(
     return true;
   int bandRows = static_cast<int>(
       std::clamp<std::size_t>(bandBytes / rowBytes, 1, rowCount));
-  const int workers = std::max(1, threads > 0 ? threads : UsableCores());
-  // With one thread, each band is made here as it is handed on: a thread
-  // of its own would only take turns with this one.
-  const bool here = workers == 1;
-  // Else one band more in flight than there are workers, so that they go on
-  // while the oldest band is written.
-  int depth = here ? 1 : workers + 1;
+  const int workers = std::max(1, threads > 0 ? threads : UsableProcessors());
+  // One band more in flight than there are workers, so that they go on
+  // while the oldest band is written; with one thread, every band is made
+  // here as it is handed on.
+  int depth = workers == 1 ? 1 : workers + 1;
   // The bands in flight take at most half the memory free now: where it is
   // short, bands are made smaller, then fewer at once.
   const std::uint64_t room = AvailablePixelMemory() / 2;
@@ -39,42 +35,22 @@ bool OrderedBands::Run(
   for (auto &buffer : buffers)
     buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
         static_cast<std::size_t>(bandRows) * rowBytes);
-
-  struct Pending {
-    std::future<void> done;
-    int band;
-  };
-  std::deque<Pending> pending;
-  bool written = true;
   const auto rowsOf = [&](int band) {
     return std::min(bandRows, rowCount - band * bandRows);
   };
-  const auto writeOldest = [&] {
-    Pending oldest = std::move(pending.front());
-    pending.pop_front();
-    oldest.done.get();
-    const int band = oldest.band;
-    if (written)
-      written = write(buffers[band % depth].get(),
-                      static_cast<std::size_t>(rowsOf(band)) * rowBytes);
+
+  // Band b is made into buffer b % depth, which the pipeline keeps free by
+  // never having more than `depth` bands in flight.
+  BandPipeline pipeline;
+  pipeline.bands = bands;
+  pipeline.threads = workers;
+  pipeline.ahead = depth;
+  pipeline.make = [&](int band, int) {
+    make(band * bandRows, rowsOf(band), buffers[band % depth].get());
   };
-  for (int band = 0; band < bands && written; ++band) {
-    if (static_cast<int>(pending.size()) == depth)
-      writeOldest();
-    const auto task = [&make, band, bandRows, &rowsOf, &buffers, depth] {
-      make(band * bandRows, rowsOf(band), buffers[band % depth].get());
-    };
-    std::future<void> done;
-    try {
-      done =
-          std::async(here ? std::launch::deferred : std::launch::async, task);
-    } catch (const std::system_error &) {
-      // No thread to be had: this band is made here, when it is handed on.
-      done = std::async(std::launch::deferred, task);
-    }
-    pending.push_back({std::move(done), band});
-  }
-  while (!pending.empty())
-    writeOldest();
-  return written;
+  pipeline.deliver = [&](int band) {
+    return write(buffers[band % depth].get(),
+                 static_cast<std::size_t>(rowsOf(band)) * rowBytes);
+  };
+  return pipeline.Run();
 }

@@ -6,8 +6,9 @@
 #include <functional>
 
 // Makes the rows of a picture in bands on several threads and hands the
-// bands on in order, so that writing one band overlaps making the next ones.
-// Only a few bands are held at any time.
+// bands on in order, so that writing one band overlaps making the next ones:
+// the band pipeline the window's operations use, with buffers of its own for
+// the bands in flight, which take at most half the free memory.
 struct OrderedBands {
   int rowCount = 0;
   std::size_t rowBytes = 0;

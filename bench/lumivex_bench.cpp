@@ -7,6 +7,7 @@
 // drift hits all alike. Each output is checked against the reference's.
 
 #include "anaglyph/alignsettings.h"
+#include "platform/usableprocessors.h"
 #include "tests/support/procstatus.h"
 #include "tests/support/tgafile.h"
 #include "tests/support/tgafixture.h"
@@ -793,12 +794,6 @@ void Usage() {
       "`taskset -c 0,1` to see it on two cores.\n");
 }
 
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
 std::string MakeWorkDir(const Options &o) {
   if (!o.dir.empty())
     return o.dir;
@@ -899,7 +894,7 @@ int main(int argc, char **argv) {
   const std::string dir = MakeWorkDir(o);
   std::printf("lumivex_bench: %d usable cores (of %ld online), pane %d x %d, "
               "work folder %s%s\n",
-              UsableCores(), sysconf(_SC_NPROCESSORS_ONLN), kViewWidth,
+              UsableProcessors(), sysconf(_SC_NPROCESSORS_ONLN), kViewWidth,
               kViewHeight, dir.c_str(),
               withFfmpeg ? "" : "; FFmpeg not found or not wanted");
 

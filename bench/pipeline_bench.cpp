@@ -16,6 +16,7 @@
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
 #include "platform/memorybytesink.h"
+#include "platform/usableprocessors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,13 +49,6 @@ constexpr int kDy = -3;
 [[noreturn]] void Fail(const std::string &message) {
   std::fprintf(stderr, "pipeline_bench: %s\n", message.c_str());
   std::exit(1);
-}
-
-int UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0)
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::max(1, CPU_COUNT(&set));
 }
 
 // A scene of gradients and per-pixel noise seen from (shiftX, shiftY), as an
@@ -434,7 +428,7 @@ void BenchOnePair(const Options &o, int megapixels) {
   const bool ffmpeg = o.ffmpeg && HaveFfmpeg();
 
   std::printf("\none pair, %d x %d (%d MP), in %s; %d cores usable\n", width,
-              height, megapixels, folder.c_str(), UsableCores());
+              height, megapixels, folder.c_str(), UsableProcessors());
   std::map<std::string, Figures> figures;
   std::vector<std::string> order;
   const auto time = [&](const std::string &name,
@@ -516,7 +510,7 @@ void BenchOnePair(const Options &o, int megapixels) {
 void BenchFolder(const Options &o) {
   constexpr int kWidth = 6000;
   constexpr int kHeight = 4000;
-  const int cores = UsableCores();
+  const int cores = UsableProcessors();
   const std::string folder =
       o.memory + "/pipeline_bench." + std::to_string(getpid());
   const std::string in = folder + "/in";

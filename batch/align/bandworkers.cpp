@@ -1,6 +1,6 @@
 #include "batch/align/bandworkers.h"
 
-#include "batch/usablecores.h"
+#include "platform/usableprocessors.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,7 +13,7 @@ void RunInBands(int count, int threads, int minimumBand,
                 const std::function<void(int begin, int end)> &work) {
   if (count <= 0)
     return;
-  const int cores = UsableCores();
+  const int cores = UsableProcessors();
   const int most = threads > 0 ? threads : cores;
   const int bands = std::clamp(count / std::max(minimumBand, 1), 1, most);
   const auto bandStart = [count, bands](int band) {

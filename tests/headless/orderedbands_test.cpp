@@ -1,6 +1,6 @@
 #include "batch/orderedbands.h"
 
-#include "batch/usablecores.h"
+#include "platform/usableprocessors.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +51,21 @@ TEST(OrderedBandsTest, BandsAreHandedOnInOrder) {
 
 // Pinned to one core (as by taskset), the tool counts one, so that its
 // workers and bands do not outnumber the cores it has.
-TEST(UsableCoresTest, FollowsTheAffinity) {
+TEST(UsableProcessorsTest, FollowsTheAffinity) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
-    _exit(sched_setaffinity(0, sizeof one, &one) == 0 && UsableCores() == 1
+    _exit(sched_setaffinity(0, sizeof one, &one) == 0 && UsableProcessors() == 1
               ? 0
               : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_GE(UsableCores(), 1);
+  EXPECT_GE(UsableProcessors(), 1);
 }
 
 } // namespace
