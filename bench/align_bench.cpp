@@ -9,6 +9,7 @@
 #include "batch/align/alignmentfinder.h"
 #include "batch/align/autoalignment.h"
 #include "batch/align/leftwarp.h"
+#include "bench/benchsupport.h"
 #include "image/lrmemorydc.h"
 #include "image/tgacodec.h"
 #include "image/tgafilereader.h"
@@ -38,17 +39,6 @@ constexpr double kScaleLimit = 0.0005;
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-struct Spread {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 double Quantile(std::vector<double> values, double share) {

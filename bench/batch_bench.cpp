@@ -2,6 +2,7 @@
 // job and at one job per core, and prints pairs per second for each and their
 // ratio: how the folder mode scales with the cores of this machine.
 
+#include "bench/benchsupport.h"
 #include "image/tgacodec.h"
 #include "tests/support/tgafixture.h"
 
@@ -12,14 +13,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -57,27 +54,7 @@ double TimeBatch(const std::string &in, const std::string &out, int jobs) {
   std::vector<std::string> args = {TANDEM_BATCH, "--jobs", jobText, "--dx",
                                    "12",         "--dy",   "-3",    "--dir",
                                    in,           out};
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  // Its summary would only clutter the figures.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0)
-    Fail("cannot run " TANDEM_BATCH);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    Fail("tandem-batch failed");
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-      .count();
+  return RunFresh(args).seconds;
 }
 
 // Seconds to write and sync `count` files of `bytes` each, all at once: what
@@ -102,12 +79,6 @@ double TimeDiskFloor(const std::string &folder, int count, std::size_t bytes) {
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -156,18 +127,18 @@ int main(int argc, char **argv) {
   }
   std::filesystem::remove_all(folder);
 
-  const double singleRate = kPairs / Median(single);
-  const double allRate = kPairs / Median(all);
+  const double singleRate = kPairs / SpreadOf(single).median;
+  const double allRate = kPairs / SpreadOf(all).median;
   std::printf("median of %d rounds, %d pairs:\n", rounds, kPairs);
   std::printf("  1 job:    %6.2f pairs/s (%.2f s)\n", singleRate,
-              Median(single));
+              SpreadOf(single).median);
   std::printf("  %2d jobs:  %6.2f pairs/s (%.2f s)\n", cores, allRate,
-              Median(all));
+              SpreadOf(all).median);
   std::printf("  speed-up: %.2fx with %d cores (at most %d pairs at once)\n",
               allRate / singleRate, cores, std::min(cores, kPairs));
   std::printf("  disk floor: %6.2f pairs/s (writing and syncing the %d files "
               "alone, at once); all jobs reach %.0f%% of it\n",
-              kPairs / Median(disk), kPairs,
-              100 * allRate / (kPairs / Median(disk)));
+              kPairs / SpreadOf(disk).median, kPairs,
+              100 * allRate / (kPairs / SpreadOf(disk).median));
   return 0;
 }

@@ -9,75 +9,21 @@
 // tandem-batch syncs its file to the disk before it renames it into place;
 // FFmpeg does not. Give a TEMPDIR on tmpfs (/dev/shm) to leave the disk out.
 
+#include "bench/benchsupport.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string &message) {
   std::fprintf(stderr, "format_bench: %s\n", message.c_str());
   std::exit(1);
-}
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start)
-      .count();
-}
-
-// Runs `args` with its standard output in `outPath`; the wall time in ms.
-double TimeProcess(std::vector<std::string> args, const std::string &outPath) {
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    Fail("cannot start " + args[0]);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    Fail(args[0] + " failed");
-  return MillisecondsSince(start);
-}
-
-bool HasProgram(const std::string &name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct Spread {
-  double median;
-  double low;
-  double high;
-};
-
-Spread Summary(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median =
-      n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
 }
 
 void MakePair(const std::string &folder, int width, int height) {
@@ -116,9 +62,9 @@ int main(int argc, char **argv) {
     else
       Fail("usage: format_bench [--rounds N] [--size W H] [--dir TEMPDIR]");
   }
-  if (!HasProgram("convert"))
+  if (!HaveProgram("convert"))
     Fail("needs ImageMagick: apt-get install imagemagick");
-  const bool withFfmpeg = HasProgram("ffmpeg");
+  const bool withFfmpeg = HaveProgram("ffmpeg");
   if (!withFfmpeg)
     std::printf("ffmpeg is not installed (apt-get install ffmpeg): timing "
                 "ours only\n");
@@ -138,7 +84,6 @@ int main(int argc, char **argv) {
   if (withFfmpeg)
     cases.push_back("ffmpeg");
   std::map<std::string, std::vector<double>> wall;
-  const std::string report = folder + "/output.txt";
   for (int round = 0; round < rounds; ++round) {
     // A different case goes first each round, so that none always meets a
     // cold or a warm cache.
@@ -146,15 +91,17 @@ int main(int argc, char **argv) {
     for (const std::string &c : cases) {
       if (c == "ffmpeg") {
         wall[c].push_back(
-            TimeProcess({"ffmpeg", "-v", "error", "-y", "-i", left, "-i", right,
-                         "-filter_complex", "[0][1]hstack,stereo3d=sbsl:arcc",
-                         "-q:v", "2", folder + "/ffmpeg.jpg"},
-                        report));
+            RunFresh({"ffmpeg", "-v", "error", "-y", "-i", left, "-i", right,
+                      "-filter_complex", "[0][1]hstack,stereo3d=sbsl:arcc",
+                      "-q:v", "2", folder + "/ffmpeg.jpg"})
+                .seconds *
+            1000);
         continue;
       }
-      wall[c].push_back(TimeProcess(
-          {TANDEM_BATCH, "--colored", left, right, folder + "/ours." + c},
-          report));
+      wall[c].push_back(RunFresh({TANDEM_BATCH, "--colored", left, right,
+                                  folder + "/ours." + c})
+                            .seconds *
+                        1000);
     }
   }
 
@@ -162,7 +109,7 @@ int main(int argc, char **argv) {
   for (const std::string c : {"jpg", "png", "tga", "ffmpeg"}) {
     if (!wall.count(c))
       continue;
-    const Spread w = Summary(wall[c]);
+    const Spread w = SpreadOf(wall[c]);
     std::printf("%-26s %7.0f [%5.0f - %5.0f]",
                 c == "ffmpeg" ? "ffmpeg stereo3d to JPEG"
                               : ("tandem-batch to " + c).c_str(),
@@ -173,8 +120,8 @@ int main(int argc, char **argv) {
     std::printf("\n");
   }
   if (withFfmpeg) {
-    const double ours = Summary(wall["jpg"]).median;
-    const double theirs = Summary(wall["ffmpeg"]).median;
+    const double ours = SpreadOf(wall["jpg"]).median;
+    const double theirs = SpreadOf(wall["ffmpeg"]).median;
     std::printf("JPEG pair to JPEG anaglyph: tandem-batch (which also syncs "
                 "its file to the disk) is %.2f x as fast as ffmpeg (%.1f MB "
                 "against %.1f MB)\n",

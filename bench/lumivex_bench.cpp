@@ -7,6 +7,7 @@
 // drift hits all alike. Each output is checked against the reference's.
 
 #include "anaglyph/alignsettings.h"
+#include "bench/benchsupport.h"
 #include "platform/usableprocessors.h"
 #include "tests/support/procstatus.h"
 #include "tests/support/tgafile.h"
@@ -28,15 +29,11 @@
 #include <memory>
 #include <optional>
 #include <sched.h>
-#include <spawn.h>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -388,79 +385,9 @@ int RunComposeMode(int argc, char **argv, const std::string &left,
 
 // ---- Fresh processes -------------------------------------------------------
 
-struct Child {
-  std::string output; // standard output and error together
-  double wallMs = 0;
-  long peakKiB = 0;
-};
-
-// Runs a program to its end in a process of its own, started without a copy
-// of this one, so that its peak memory is its own.
-Child Spawn(const std::vector<std::string> &args) {
-  int fds[2];
-  if (pipe(fds) != 0)
-    Fail("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  std::vector<char *> argv;
-  for (const std::string &a : args)
-    argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  Child child;
-  const auto from = Clock::now();
-  pid_t pid = 0;
-  const int error =
-      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (error != 0) {
-    close(fds[0]);
-    Fail("cannot start " + args[0] + ": " + std::strerror(error));
-  }
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fds[0], chunk, sizeof chunk)) > 0 ||
-         (got < 0 && errno == EINTR))
-    if (got > 0)
-      child.output.append(chunk, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  child.wallMs = Ms(from, Clock::now());
-  child.peakKiB = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Fail(args[0] + " failed: " + child.output);
-  return child;
-}
-
 // ---- Statistics ------------------------------------------------------------
 
-// A median with the spread around it.
-struct Summary {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Summary Summarise(std::vector<double> values) {
-  Summary s;
-  if (values.empty())
-    return s;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  s.low = values.front();
-  s.high = values.back();
-  return s;
-}
-
-std::string Show(const Summary &s, const char *format = "%.1f") {
+std::string Show(const Spread &s, const char *format = "%.1f") {
   char text[128];
   const std::string f =
       std::string(format) + " [" + format + " - " + format + "]";
@@ -510,13 +437,14 @@ struct PathRuns {
   std::vector<double> wallMs;
 };
 
-void AddPathRun(PathRuns &runs, const Child &child, const std::string &what) {
+void AddPathRun(PathRuns &runs, const ProcessRun &child,
+                const std::string &what) {
   const std::optional<PathTimes> t = ParseTimes(child.output);
   if (!t)
     Fail(what + " printed no times: " + child.output);
   runs.times.push_back(*t);
-  runs.peakMB.push_back(child.peakKiB * 1024.0 / 1e6);
-  runs.wallMs.push_back(child.wallMs);
+  runs.peakMB.push_back(child.peakMiB * 1048576 / 1e6);
+  runs.wallMs.push_back(child.seconds * 1000);
 }
 
 std::vector<double> Column(const PathRuns &runs, double PathTimes::*field) {
@@ -584,18 +512,13 @@ std::vector<std::string> FfmpegArgs(const std::string &dir, int width,
           out};
 }
 
-bool HaveFfmpeg() {
-  return std::system("ffmpeg -hide_banner -loglevel quiet -version "
-                     ">/dev/null 2>&1") == 0;
-}
-
 void PrintPathTable(const char *name, const PathRuns &runs) {
   std::printf("  %-19s %-24s %-24s %-24s %-24s %s\n", name,
-              Show(Summarise(Column(runs, &PathTimes::loadLeft))).c_str(),
-              Show(Summarise(Column(runs, &PathTimes::loadRight))).c_str(),
-              Show(Summarise(Column(runs, &PathTimes::make))).c_str(),
-              Show(Summarise(Column(runs, &PathTimes::save))).c_str(),
-              Show(Summarise(Column(runs, &PathTimes::whole))).c_str());
+              Show(SpreadOf(Column(runs, &PathTimes::loadLeft))).c_str(),
+              Show(SpreadOf(Column(runs, &PathTimes::loadRight))).c_str(),
+              Show(SpreadOf(Column(runs, &PathTimes::make))).c_str(),
+              Show(SpreadOf(Column(runs, &PathTimes::save))).c_str(),
+              Show(SpreadOf(Column(runs, &PathTimes::whole))).c_str());
 }
 
 // Runs every round of one size and kind; false when a goal was missed.
@@ -619,12 +542,14 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
       switch (which) {
       case 0:
         std::remove(ours.c_str());
-        AddPathRun(shownRuns, Spawn(ComposeArgs(self, dir, ours, s, false)),
+        AddPathRun(shownRuns,
+                   RunFresh(ComposeArgs(self, dir, ours, s, false), true),
                    "ours");
         break;
       case 1:
         std::remove(hidden.c_str());
-        AddPathRun(hiddenRuns, Spawn(ComposeArgs(self, dir, hidden, s, true)),
+        AddPathRun(hiddenRuns,
+                   RunFresh(ComposeArgs(self, dir, hidden, s, true), true),
                    "ours, hidden");
         break;
       case 2: {
@@ -632,7 +557,7 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
         std::vector<std::string> args =
             ComposeArgs(self, dir, reference, s, false);
         args[1] = "--reference";
-        const Child child = Spawn(args);
+        const ProcessRun child = RunFresh(args, true);
         double r = 0, c = 0, w = 0, y = 0, whole = 0;
         const std::size_t at = child.output.find("reference ");
         if (at == std::string::npos ||
@@ -646,23 +571,25 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
         refWrite.push_back(w);
         refSync.push_back(y);
         refWhole.push_back(whole);
-        refPeak.push_back(child.peakKiB * 1024.0 / 1e6);
+        refPeak.push_back(child.peakMiB * 1048576 / 1e6);
         break;
       }
       case 3:
         if (!o.before.empty()) {
           std::remove(before.c_str());
-          AddPathRun(beforeRuns,
-                     Spawn(ComposeArgs(o.before, dir, before, s, false)),
-                     "the build before");
+          AddPathRun(
+              beforeRuns,
+              RunFresh(ComposeArgs(o.before, dir, before, s, false), true),
+              "the build before");
         }
         break;
       case 4:
         if (withFfmpeg) {
           std::remove(ffmpeg.c_str());
-          const Child child = Spawn(FfmpegArgs(dir, width, height, s, ffmpeg));
-          ffWall.push_back(child.wallMs);
-          ffPeak.push_back(child.peakKiB * 1024.0 / 1e6);
+          const ProcessRun child =
+              RunFresh(FfmpegArgs(dir, width, height, s, ffmpeg), true);
+          ffWall.push_back(child.seconds * 1000);
+          ffPeak.push_back(child.peakMiB * 1048576 / 1e6);
         }
         break;
       }
@@ -670,11 +597,11 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
     // Compared in processes of their own, so that this one stays small: a
     // process started from it counts its memory in its own peak.
     for (const std::string &file : {ours, hidden})
-      Spawn({self, "--same-bytes", file, reference});
+      RunFresh({self, "--same-bytes", file, reference}, true);
     if (!o.before.empty())
-      Spawn({self, "--same-bytes", before, reference});
+      RunFresh({self, "--same-bytes", before, reference}, true);
     if (withFfmpeg)
-      Spawn({self, "--same-pixels", ffmpeg, reference});
+      RunFresh({self, "--same-pixels", ffmpeg, reference}, true);
   }
 
   std::printf("\n== %d x %d (%.0f MP), %s, dx %d, dy %d, brightness %d: %d "
@@ -693,34 +620,34 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
   PrintPathTable("ours, pane hidden", hiddenRuns);
   if (!o.before.empty())
     PrintPathTable("build before", beforeRuns);
-  std::printf(
-      "  reference: read both %s, compose %s, write %s, sync %s, "
-      "whole %s\n",
-      Show(Summarise(refRead)).c_str(), Show(Summarise(refCompose)).c_str(),
-      Show(Summarise(refWrite)).c_str(), Show(Summarise(refSync)).c_str(),
-      Show(Summarise(refWhole)).c_str());
+  std::printf("  reference: read both %s, compose %s, write %s, sync %s, "
+              "whole %s\n",
+              Show(SpreadOf(refRead)).c_str(),
+              Show(SpreadOf(refCompose)).c_str(),
+              Show(SpreadOf(refWrite)).c_str(), Show(SpreadOf(refSync)).c_str(),
+              Show(SpreadOf(refWhole)).c_str());
   if (withFfmpeg)
     std::printf("  FFmpeg stereo3d, whole process: %s\n",
-                Show(Summarise(ffWall)).c_str());
+                Show(SpreadOf(ffWall)).c_str());
   std::printf("  ours, whole process (Qt start-up and exit included): %s\n",
-              Show(Summarise(shownRuns.wallMs)).c_str());
+              Show(SpreadOf(shownRuns.wallMs)).c_str());
 
   bool met = true;
   const std::vector<double> whole = Column(shownRuns, &PathTimes::whole);
-  const Summary toReference = Summarise(Ratios(whole, refWhole));
+  const Spread toReference = SpreadOf(Ratios(whole, refWhole));
   met = met && toReference.median <= 1.0;
   std::printf("whole path / reference: %s, goal <= 1.0: %s\n",
               Show(toReference, "%.3f").c_str(),
               Verdict(toReference.median <= 1.0));
   if (withFfmpeg) {
-    const Summary faster = Summarise(Ratios(ffWall, whole));
+    const Spread faster = SpreadOf(Ratios(ffWall, whole));
     met = met && faster.median >= 3.5;
     std::printf("FFmpeg / whole path: %s, goal >= 3.5: %s\n",
                 Show(faster, "%.2f").c_str(), Verdict(faster.median >= 3.5));
   }
   if (!o.before.empty()) {
-    const Summary gain =
-        Summarise(Ratios(Column(beforeRuns, &PathTimes::whole), whole));
+    const Spread gain =
+        SpreadOf(Ratios(Column(beforeRuns, &PathTimes::whole), whole));
     met = met && gain.median >= 1.0;
     std::printf("build before / whole path: %s, goal >= 1.0: %s\n",
                 Show(gain, "%.2f").c_str(), Verdict(gain.median >= 1.0));
@@ -730,19 +657,19 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
           std::pair("Make3D", &PathTimes::make),
           std::pair("SaveTGA", &PathTimes::save)})
       std::printf("  %s: before / ours %s\n", name,
-                  Show(Summarise(Ratios(Column(beforeRuns, field),
-                                        Column(shownRuns, field))),
+                  Show(SpreadOf(Ratios(Column(beforeRuns, field),
+                                       Column(shownRuns, field))),
                        "%.2f")
                       .c_str());
   }
   std::printf(
       "pane shown / hidden, whole path (the progress display): %s\n",
-      Show(Summarise(Ratios(whole, Column(hiddenRuns, &PathTimes::whole))),
+      Show(SpreadOf(Ratios(whole, Column(hiddenRuns, &PathTimes::whole))),
            "%.3f")
           .c_str());
 
   const double canvasesMB = 3.0 * width * height * 4 / 1e6;
-  const Summary peak = Summarise(shownRuns.peakMB);
+  const Spread peak = SpreadOf(shownRuns.peakMB);
   const bool lean = peak.median <= 1.25 * canvasesMB;
   met = met && lean;
   std::printf("peak memory, MB: ours %s, %.3f x three canvases of %.1f MB, "
@@ -750,11 +677,10 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
               Show(peak).c_str(), peak.median / canvasesMB, canvasesMB,
               Verdict(lean));
   if (!o.before.empty())
-    std::printf("; build before %s",
-                Show(Summarise(beforeRuns.peakMB)).c_str());
-  std::printf("; reference %s", Show(Summarise(refPeak)).c_str());
+    std::printf("; build before %s", Show(SpreadOf(beforeRuns.peakMB)).c_str());
+  std::printf("; reference %s", Show(SpreadOf(refPeak)).c_str());
   if (withFfmpeg)
-    std::printf("; FFmpeg %s", Show(Summarise(ffPeak)).c_str());
+    std::printf("; FFmpeg %s", Show(SpreadOf(ffPeak)).c_str());
   std::printf("\n");
   for (const char *name : {"/ours.tga", "/ours_hidden.tga", "/before.tga",
                            "/reference.tga", "/ffmpeg.tga"})
@@ -890,7 +816,7 @@ int main(int argc, char **argv) {
   if (length <= 0)
     Fail("cannot find this program's own file");
   const std::string program(path, static_cast<std::size_t>(length));
-  const bool withFfmpeg = !o.noFfmpeg && HaveFfmpeg();
+  const bool withFfmpeg = !o.noFfmpeg && HaveProgram("ffmpeg");
   const std::string dir = MakeWorkDir(o);
   std::printf("lumivex_bench: %d usable cores (of %ld online), pane %d x %d, "
               "work folder %s%s\n",
@@ -900,8 +826,9 @@ int main(int argc, char **argv) {
 
   bool allMet = true;
   for (const auto &[width, height] : o.sizes) {
-    Spawn({program, "--write-pair", dir, "--size", std::to_string(width),
-           std::to_string(height)});
+    RunFresh({program, "--write-pair", dir, "--size", std::to_string(width),
+              std::to_string(height)},
+             true);
     // The coloured kind is FFmpeg's arcc exactly when nothing is brightened.
     Settings coloured = o.settings;
     coloured.colored = true;

@@ -11,6 +11,7 @@
 // canvases of TgaFileReader, AnaglyphComposer and TgaFileWriter.
 
 #include "anaglyph/anaglyphcomposer.h"
+#include "bench/benchsupport.h"
 #include "image/lrmemorydc.h"
 #include "image/tgacodec.h"
 #include "image/tgafilereader.h"
@@ -29,15 +30,11 @@
 #include <filesystem>
 #include <map>
 #include <sched.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -166,43 +163,6 @@ bool SamePixels(const std::string &a, const std::string &b) {
   return true;
 }
 
-struct Run {
-  double seconds = 0;
-  // The child's highest resident size.
-  double peakMiB = 0;
-};
-
-// Runs a program to its end in a fresh process; standard error is shown
-// only when it fails.
-Run Spawn(const std::vector<std::string> &args) {
-  std::vector<char *> argv;
-  for (const std::string &arg : args)
-    argv.push_back(const_cast<char *>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0)
-    Fail("cannot run " + args[0]);
-  posix_spawn_file_actions_destroy(&quiet);
-  int status = 0;
-  struct rusage usage = {};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::string line;
-    for (const std::string &arg : args)
-      line += " " + arg;
-    Fail("failed:" + line);
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-  return {seconds, usage.ru_maxrss / 1024.0};
-}
-
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 // The floor of one pair: both inputs read through a small buffer, as cat
@@ -253,22 +213,13 @@ void StreamChild(const std::string &in, const std::string &out, int pairs,
 struct Figures {
   std::vector<double> seconds;
   std::vector<double> peaks;
-  void Add(const Run &run) {
+  void Add(const ProcessRun &run) {
     seconds.push_back(run.seconds);
     peaks.push_back(run.peakMiB);
   }
-  double Median() const {
-    std::vector<double> v = seconds;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-  double Low() const {
-    return *std::min_element(seconds.begin(), seconds.end());
-  }
-  double High() const {
-    return *std::max_element(seconds.begin(), seconds.end());
-  }
+  double Median() const { return SpreadOf(seconds).median; }
+  double Low() const { return SpreadOf(seconds).low; }
+  double High() const { return SpreadOf(seconds).high; }
   double Peak() const { return *std::max_element(peaks.begin(), peaks.end()); }
 };
 
@@ -305,7 +256,8 @@ void CheckFile(const std::string &path, const std::string &expected,
 // The window's file of the pair, written at `out` by a child process.
 void WriteWindowFile(const std::string &left, const std::string &right,
                      const std::string &out, bool colored) {
-  Spawn({Self(), "--window", left, right, out, colored ? "colored" : "gray"});
+  RunFresh(
+      {Self(), "--window", left, right, out, colored ? "colored" : "gray"});
 }
 
 double OwnPeakMiB() {
@@ -406,10 +358,6 @@ std::vector<std::string> FfmpegArgs(const std::string &left,
           out};
 }
 
-bool HaveFfmpeg() {
-  return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
-}
-
 void BenchOnePair(const Options &o, int megapixels) {
   const int width = megapixels == 96 ? 12000 : 6000;
   const int height = megapixels == 96 ? 8000 : 4000;
@@ -425,7 +373,7 @@ void BenchOnePair(const Options &o, int megapixels) {
   const std::uint64_t outBytes = kTgaHeaderSize + 3ull *
                                                       (width - std::abs(kDx)) *
                                                       (height - std::abs(kDy));
-  const bool ffmpeg = o.ffmpeg && HaveFfmpeg();
+  const bool ffmpeg = o.ffmpeg && HaveProgram("ffmpeg");
 
   std::printf("\none pair, %d x %d (%d MP), in %s; %d cores usable\n", width,
               height, megapixels, folder.c_str(), UsableProcessors());
@@ -437,7 +385,7 @@ void BenchOnePair(const Options &o, int megapixels) {
     SyncFolder(folder);
     if (figures.find(name) == figures.end())
       order.push_back(name);
-    figures[name].Add(Spawn(args));
+    figures[name].Add(RunFresh(args));
   };
   for (const bool colored : {true, false}) {
     const std::string kind = colored ? "coloured" : "monochrome";
@@ -533,7 +481,7 @@ void BenchFolder(const Options &o) {
     std::filesystem::remove_all(out);
     if (figures.find(name) == figures.end())
       order.push_back(name);
-    figures[name].Add(Spawn(args));
+    figures[name].Add(RunFresh(args));
   };
   const auto batch = [&](const std::string &program, int jobs) {
     return std::vector<std::string>{program,

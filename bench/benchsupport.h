@@ -1,0 +1,35 @@
+#ifndef BENCH_BENCHSUPPORT_H
+#define BENCH_BENCHSUPPORT_H
+
+#include <string>
+#include <vector>
+
+// What every benchmark here needs: figures as a median with its spread, and
+// programs run in fresh processes.
+
+// A median with the lowest and the highest value beside it.
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+Spread SpreadOf(std::vector<double> values);
+
+// A program run to its end in a process of its own, started without a copy
+// of the benchmark, so that its peak memory is its own.
+struct ProcessRun {
+  double seconds = 0;
+  // The process's highest resident size.
+  double peakMiB = 0;
+  // Its standard output and error together, when they were kept.
+  std::string output;
+};
+
+// Runs `args` (the program found on PATH) and waits for its end. When it
+// fails, the benchmark ends with a message and its output.
+ProcessRun RunFresh(const std::vector<std::string> &args,
+                    bool keepOutput = false);
+
+bool HaveProgram(const std::string &name);
+
+#endif
