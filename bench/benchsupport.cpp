@@ -94,3 +94,38 @@ ProcessRun RunFresh(const std::vector<std::string> &args, bool keepOutput) {
 bool HaveProgram(const std::string &name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+std::vector<std::string> FfmpegAnaglyphArgs(const std::string &left,
+                                            const std::string &right,
+                                            const std::string &out, int width,
+                                            int height, int dx, int dy,
+                                            bool colored) {
+  const int columns = width - std::abs(dx);
+  const int rows = height - std::abs(dy);
+  const auto crop = [&](int x, int y) {
+    return "crop=" + std::to_string(columns) + ":" + std::to_string(rows) +
+           ":" + std::to_string(x) + ":" + std::to_string(y);
+  };
+  const std::string graph =
+      "[0:v]format=rgb24," + crop(std::max(-dx, 0), std::max(-dy, 0)) +
+      "[l];[1:v]format=rgb24," + crop(std::max(dx, 0), std::max(dy, 0)) +
+      "[r];[l][r]hstack=inputs=2,stereo3d=in=sbsl:out=" +
+      (colored ? "arcc" : "arcg");
+  return {"ffmpeg",
+          "-hide_banner",
+          "-loglevel",
+          "error",
+          "-nostdin",
+          "-y",
+          "-i",
+          left,
+          "-i",
+          right,
+          "-filter_complex",
+          graph,
+          "-frames:v",
+          "1",
+          "-rle",
+          "0",
+          out};
+}

@@ -32,4 +32,14 @@ ProcessRun RunFresh(const std::vector<std::string> &args,
 
 bool HaveProgram(const std::string &name);
 
+// The command that has FFmpeg make the anaglyph of two TGA eyes of
+// width x height, the left moved by (dx, dy), into `out`: both eyes cropped
+// to the overlap in upright coordinates, side by side, through stereo3d's
+// colour (arcc) or grey (arcg) anaglyph.
+std::vector<std::string> FfmpegAnaglyphArgs(const std::string &left,
+                                            const std::string &right,
+                                            const std::string &out, int width,
+                                            int height, int dx, int dy,
+                                            bool colored);
+
 #endif

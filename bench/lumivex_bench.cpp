@@ -477,41 +477,6 @@ std::vector<std::string> ComposeArgs(const std::string &program,
   return args;
 }
 
-// FFmpeg's coloured anaglyph of the overlap: both eyes cropped to it in
-// upright coordinates, side by side, through stereo3d.
-std::vector<std::string> FfmpegArgs(const std::string &dir, int width,
-                                    int height, const Settings &s,
-                                    const std::string &out) {
-  const int columns = width - std::abs(s.dx);
-  const int rows = height - std::abs(s.dy);
-  const int rx = std::max(s.dx, 0), ry = std::max(s.dy, 0);
-  const int lx = std::max(-s.dx, 0), ly = std::max(-s.dy, 0);
-  const std::string crop =
-      "crop=" + std::to_string(columns) + ":" + std::to_string(rows) + ":";
-  const std::string graph =
-      "[0:v]format=rgb24," + crop + std::to_string(lx) + ":" +
-      std::to_string(ly) + "[l];[1:v]format=rgb24," + crop +
-      std::to_string(rx) + ":" + std::to_string(ry) +
-      "[r];[l][r]hstack=inputs=2,stereo3d=in=sbsl:out=arcc";
-  return {"ffmpeg",
-          "-hide_banner",
-          "-loglevel",
-          "error",
-          "-nostdin",
-          "-y",
-          "-i",
-          dir + "/left.tga",
-          "-i",
-          dir + "/right.tga",
-          "-filter_complex",
-          graph,
-          "-frames:v",
-          "1",
-          "-rle",
-          "0",
-          out};
-}
-
 void PrintPathTable(const char *name, const PathRuns &runs) {
   std::printf("  %-19s %-24s %-24s %-24s %-24s %s\n", name,
               Show(SpreadOf(Column(runs, &PathTimes::loadLeft))).c_str(),
@@ -586,8 +551,10 @@ bool RunKind(const Options &o, const std::string &self, const std::string &dir,
       case 4:
         if (withFfmpeg) {
           std::remove(ffmpeg.c_str());
-          const ProcessRun child =
-              RunFresh(FfmpegArgs(dir, width, height, s, ffmpeg), true);
+          const ProcessRun child = RunFresh(
+              FfmpegAnaglyphArgs(dir + "/left.tga", dir + "/right.tga", ffmpeg,
+                                 width, height, s.dx, s.dy, true),
+              true);
           ffWall.push_back(child.seconds * 1000);
           ffPeak.push_back(child.peakMiB * 1048576 / 1e6);
         }

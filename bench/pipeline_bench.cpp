@@ -324,40 +324,6 @@ Options Parse(int argc, char **argv) {
   return o;
 }
 
-std::vector<std::string> FfmpegArgs(const std::string &left,
-                                    const std::string &right,
-                                    const std::string &out, int width,
-                                    int height, bool colored) {
-  const int cols = width - std::abs(kDx);
-  const int rows = height - std::abs(kDy);
-  const auto crop = [&](int x, int y) {
-    return "crop=" + std::to_string(cols) + ":" + std::to_string(rows) + ":" +
-           std::to_string(x) + ":" + std::to_string(y);
-  };
-  const std::string graph =
-      "[0:v]format=rgb24," + crop(std::max(-kDx, 0), std::max(-kDy, 0)) +
-      "[l];[1:v]format=rgb24," + crop(std::max(kDx, 0), std::max(kDy, 0)) +
-      "[r];[l][r]hstack=inputs=2,stereo3d=in=sbsl:out=" +
-      (colored ? "arcc" : "arcg");
-  return {"ffmpeg",
-          "-hide_banner",
-          "-loglevel",
-          "error",
-          "-nostdin",
-          "-y",
-          "-i",
-          left,
-          "-i",
-          right,
-          "-filter_complex",
-          graph,
-          "-frames:v",
-          "1",
-          "-rle",
-          "0",
-          out};
-}
-
 void BenchOnePair(const Options &o, int megapixels) {
   const int width = megapixels == 96 ? 12000 : 6000;
   const int height = megapixels == 96 ? 8000 : 4000;
@@ -413,7 +379,8 @@ void BenchOnePair(const Options &o, int megapixels) {
       }
       if (ffmpeg) {
         time("FFmpeg stereo3d " + std::string(colored ? "arcc" : "arcg"),
-             FfmpegArgs(left, right, out, width, height, colored));
+             FfmpegAnaglyphArgs(left, right, out, width, height, kDx, kDy,
+                                colored));
         // FFmpeg's grey is another formula than ours; its colour is ours.
         if (colored && !SamePixels(out, expected))
           Fail("MISMATCH: FFmpeg's coloured anaglyph differs from ours");

@@ -3,12 +3,14 @@
 
 #include "batch/formats/decodedpicture.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/procstatus.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 
 // The folder of picture files that make_fixtures.py writes, made once per
 // test process and removed when it ends.
@@ -95,6 +97,22 @@ inline testing::AssertionResult SamePicture(const DecodedPicture &got,
 
 inline const std::uint8_t *Bytes(const std::string &content) {
   return reinterpret_cast<const std::uint8_t *>(content.data());
+}
+
+// What `decode` comes to with the address space held to 1 GiB more than the
+// process has: a picture that needs more must be refused from its header,
+// not allocated. (The sanitizers reserve more than any such limit allows.)
+template <typename Decode> DecodeStatus UnderAddressLimit(Decode decode) {
+  rlimit saved{};
+  if (getrlimit(RLIMIT_AS, &saved) != 0)
+    return Corrupt("getrlimit failed");
+  rlimit tight = saved;
+  tight.rlim_cur = ProcStatusBytes("VmSize") + (1ull << 30);
+  if (setrlimit(RLIMIT_AS, &tight) != 0)
+    return Corrupt("setrlimit failed");
+  const DecodeStatus status = decode();
+  setrlimit(RLIMIT_AS, &saved);
+  return status;
 }
 
 #endif

@@ -145,16 +145,11 @@ TEST(JpegDecoder, SmallFileDeclaringAHugePictureCostsLittle) {
 TEST(JpegDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
   const std::string bomb =
       WithFrameSize(ReadBytes(Fixture("progressive.jpg")), 32767, 32767);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = ProcStatusBytes("VmSize") + (1ull << 30);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   DecodedPicture picture;
-  const DecodeStatus status =
-      JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(status.result, Outcome::kSizeNotSupported);
+  EXPECT_EQ(UnderAddressLimit([&] {
+              return JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
+            }).result,
+            Outcome::kSizeNotSupported);
 }
 #endif
 

@@ -74,8 +74,8 @@ public:
     secondAt = kPayloadAt + payloadSize;
     if (layout.entries.empty())
       layout.entries = {{0x030000, static_cast<std::uint32_t>(secondAt), 0},
-                      {0x020002, kSecondSize,
-                       static_cast<std::uint32_t>(secondAt - kMpHeaderAt)}};
+                        {0x020002, kSecondSize,
+                         static_cast<std::uint32_t>(secondAt - kMpHeaderAt)}};
     payload = layout.Payload();
     bytes = std::string("\xFF\xD8", 2) + payload + "\xFF\xD8" +
             std::string(kSecondSize - 2, 'j');

@@ -108,15 +108,11 @@ TEST(PngDecoder, SmallFileDeclaringAHugePictureCostsLittle) {
 TEST(PngDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
   const std::string bomb =
       WithSize(ReadBytes(Fixture("rgba16interlaced.png")), 32767, 32767);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = ProcStatusBytes("VmSize") + (1ull << 30);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   DecodedPicture picture;
-  const DecodeStatus status = DecodePng(Bytes(bomb), bomb.size(), picture);
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(status.result, Outcome::kSizeNotSupported);
+  EXPECT_EQ(UnderAddressLimit([&] {
+              return DecodePng(Bytes(bomb), bomb.size(), picture);
+            }).result,
+            Outcome::kSizeNotSupported);
 }
 #endif
 
