@@ -65,15 +65,13 @@ std::string Picture(FuzzInput &in) {
 }
 
 const std::string &Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/batchcli_fuzzer.XXXXXX";
-    Require(mkdtemp(name) != nullptr);
+  static const std::string &folder = []() -> const std::string & {
     // An anaglyph sent to "-" is not looked at; the tool's messages on
     // standard error are muted by the fuzzer's -close_fd_mask=2.
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     close(null);
-    return std::string(name);
+    return HarnessFolder("batchcli_fuzzer");
   }();
   return folder;
 }
@@ -96,8 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   FuzzInput in(data, size);
   const std::string work = Folder() + "/run";
+  // Each run starts in an empty folder of its own, which also takes the
+  // files that relative names on the command line make.
   fs::remove_all(work);
   fs::create_directories(work + "/in/sub");
+  Require(chdir(work.c_str()) == 0);
 
   // The pictures, in the folder and beside it.
   for (int i = 0; i < 6; ++i) {

@@ -3,6 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 // What every harness checks with: a check that fails stops the run there,
 // so the fuzzer keeps the input.
@@ -28,5 +33,27 @@ private:
   const std::uint8_t *next;
   const std::uint8_t *end;
 };
+
+// A folder of the harness's own in the temporary directory ($TMPDIR, else
+// /tmp), made on first use and removed with all it holds when the process
+// ends normally, so that runs and replays leave nothing behind.
+inline const std::string &HarnessFolder(const char *prefix) {
+  struct Scratch {
+    std::string path;
+    explicit Scratch(const char *prefix) {
+      const char *tmp = std::getenv("TMPDIR");
+      std::string pattern =
+          std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+      Require(mkdtemp(pattern.data()) != nullptr);
+      path = pattern;
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Scratch folder(prefix);
+  return folder.path;
+}
 
 #endif

@@ -99,14 +99,7 @@ int EntriesIn(const std::string &folder) {
   return count;
 }
 
-const std::string &Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/save_fuzzer.XXXXXX";
-    Require(mkdtemp(name) != nullptr);
-    return std::string(name);
-  }();
-  return folder;
-}
+const std::string &Folder() { return HarnessFolder("save_fuzzer"); }
 
 } // namespace
 

@@ -12,6 +12,9 @@
 # between runs and never committed. Any crash, leak or hang is left in
 # build-fuzz/artifacts/TARGET/ and makes the script fail; once fixed, its
 # input belongs in fuzz/crashes/TARGET/ so that the replay test runs it.
+# Each target runs in a fresh temporary folder of its own, as its current
+# folder and its TMPDIR, which is removed afterwards: whatever a harness
+# writes stays out of the checkout and out of the temporary directory.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
 # shellcheck source-path=SCRIPTDIR/..
@@ -31,6 +34,7 @@ targets=("$@")
 [[ "$seconds" =~ ^[0-9]+$ ]] || lumivex_fail "SECONDS must be a whole number: $seconds"
 [[ "$workers" =~ ^[1-9][0-9]*$ ]] || lumivex_fail "WORKERS must be positive: $workers"
 
+root=$PWD
 data_dir=$(readlink -f ../shared/data)
 declare -A seed_dirs=([tga]="$data_dir/tga-suite" [settings]="" [save]="" [batchcli]="" [formats]="")
 declare -A dicts=([tga]=fuzz/tga.dict [settings]="" [save]="" [batchcli]="" [formats]=fuzz/formats.dict)
@@ -50,25 +54,38 @@ lumivex_say "Building the fuzz targets in build-fuzz/"
 cmake --build build-fuzz -j"$(nproc)" \
   --target "${targets[@]/%/_fuzzer}" || lumivex_fail "Build in build-fuzz/ failed."
 
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumivex-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# Runs a fuzz target with the scratch folder as its current folder and its
+# TMPDIR, emptied before and after.
+in_scratch() {
+  find "$scratch" -mindepth 1 -delete
+  (cd "$scratch" && TMPDIR=$scratch "$@")
+  local result=$?
+  find "$scratch" -mindepth 1 -delete
+  return "$result"
+}
+
 status=0
 for target in "${targets[@]}"; do
-  corpus=build-fuzz/corpus/$target
-  artifacts=build-fuzz/artifacts/$target
+  fuzzer=$root/build-fuzz/fuzz/${target}_fuzzer
+  corpus=$root/build-fuzz/corpus/$target
+  artifacts=$root/build-fuzz/artifacts/$target
   mkdir -p "$corpus" "$artifacts"
-  seeds=(fuzz/seeds/"$target")
+  seeds=("$root/fuzz/seeds/$target")
   [[ -n "${seed_dirs[$target]}" ]] && seeds+=("${seed_dirs[$target]}")
-  [[ -d fuzz/crashes/$target ]] && seeds+=(fuzz/crashes/"$target")
+  [[ -d fuzz/crashes/$target ]] && seeds+=("$root/fuzz/crashes/$target")
   options=(-artifact_prefix="$artifacts/" -timeout=30 -print_final_stats=1)
-  [[ -n "${dicts[$target]}" ]] && options+=(-dict="${dicts[$target]}")
+  [[ -n "${dicts[$target]}" ]] && options+=(-dict="$root/${dicts[$target]}")
   [[ -n "${extra[$target]}" ]] && options+=("${extra[$target]}")
   ((seconds > 0)) && options+=(-max_total_time="$seconds")
   ((workers > 1)) && options+=(-fork="$workers")
 
   lumivex_say "Fuzzing $target for ${seconds}s with $workers worker(s)"
-  log=build-fuzz/fuzz-$target.log
+  log=$root/build-fuzz/fuzz-$target.log
   before=$(find "$artifacts" -type f | wc -l)
   set +e
-  build-fuzz/fuzz/"$target"_fuzzer "${options[@]}" "$corpus" "${seeds[@]}" 2>&1 |
+  in_scratch "$fuzzer" "${options[@]}" "$corpus" "${seeds[@]}" 2>&1 |
     tee "$log" | grep --line-buffered -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)'
   result=${PIPESTATUS[0]}
   set -e
@@ -81,9 +98,9 @@ for target in "${targets[@]}"; do
   fi
 
   # Keep the work corpus small: only inputs that add coverage stay.
-  merged=$(mktemp -d build-fuzz/corpus/"$target".merge.XXXXXX)
-  if build-fuzz/fuzz/"$target"_fuzzer -merge=1 "$merged" "$corpus" \
-    >build-fuzz/merge-"$target".log 2>&1; then
+  merged=$(mktemp -d "$corpus.merge.XXXXXX")
+  if in_scratch "$fuzzer" -merge=1 "$merged" "$corpus" \
+    >"$root/build-fuzz/merge-$target.log" 2>&1; then
     rm -rf "$corpus"
     mv "$merged" "$corpus"
   else

@@ -2,6 +2,8 @@
 #include "v/vmodalanswers.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +27,11 @@ void QuietHandler(QtMsgType type, const QMessageLogContext &context,
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a runtime folder Qt makes one in the temporary directory and
+  // leaves it there; this process's own goes when it ends.
+  const QTemporaryDir runtime;
+  if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
   previousHandler = qInstallMessageHandler(QuietHandler);
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
