@@ -7,6 +7,7 @@
 #include "batch/stereopairfinder.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
+#include "platform/signalsblocked.h"
 #include "platform/usableprocessors.h"
 
 #include <algorithm>
@@ -133,6 +134,9 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   {
     std::vector<std::jthread> workers;
     try {
+      // The workers and the threads they start leave the signals that end
+      // the run to this thread.
+      const SignalsBlocked blocked;
       for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
     } catch (const std::system_error &) {
