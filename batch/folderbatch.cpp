@@ -4,9 +4,11 @@
 #include "batch/memorybudget.h"
 #include "batch/outputformat.h"
 #include "batch/progressbar.h"
+#include "batch/runfiles.h"
 #include "batch/stereopairfinder.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
+#include "platform/signalsblocked.h"
 #include "platform/usableprocessors.h"
 
 #include <algorithm>
@@ -76,6 +78,10 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
                                    const std::string &outFolder,
                                    const AnaglyphSettings &settings, int jobs) {
   std::vector<PairOutcome> outcomes(pairs.size());
+  std::vector<std::string> outPaths;
+  for (const StereoPair &pair : pairs)
+    outPaths.push_back(OutputPath(outFolder, pair.name, settings.save.format));
+  const RunFiles runFiles(pairs, outPaths);
   // The workers take the memory of their canvases from one budget, so that
   // however the pictures' sizes fall, together they fit in what is free.
   MemoryBudget budget(AvailablePixelMemory());
@@ -109,11 +115,12 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     std::optional<Committing> previous;
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
       const StereoPair &pair = pairs[i];
-      const std::string outPath =
-          OutputPath(outFolder, pair.name, settings.save.format);
+      const std::string &outPath = outPaths[i];
       PendingCommit pending;
-      PairOutcome outcome = maker.Make(
-          {pair.leftPath, pair.rightPath, pair.stereoPath}, outPath, &pending);
+      PairOutcome outcome = runFiles.Refusal(i);
+      if (outcome.outcome == Outcome::kOk)
+        outcome = maker.Make({pair.leftPath, pair.rightPath, pair.stereoPath},
+                             outPath, &pending);
       if (previous) {
         finish(*previous);
         previous.reset();
@@ -133,6 +140,9 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   {
     std::vector<std::jthread> workers;
     try {
+      // The workers and the threads they start leave the signals that end
+      // the run to this thread.
+      const SignalsBlocked blocked;
       for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
     } catch (const std::system_error &) {

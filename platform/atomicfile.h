@@ -66,7 +66,6 @@ private:
 
   std::string folderPath;
   std::string name;
-  std::string tempName;
   std::string pending;
   std::uint64_t declaredSize = kUnknownSize;
   std::uint64_t written = 0;
@@ -77,6 +76,8 @@ private:
   bool writeback = true;
   int descriptor = -1;
   int folderDescriptor = -1;
+  // The temporary file's place in the list a signal removes (see
+  // temporaryfiles.h); -1 while there is none.
   int ticket = -1;
   unsigned permissions = 0;
   bool inPlace = false;

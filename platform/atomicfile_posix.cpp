@@ -228,24 +228,13 @@ AtomicFileWriter::OpenReplacement(const struct stat *existing) {
   const std::string stem = name.substr(0, kMaxTempStem);
   for (int attempt = 0; attempt < kTempNameAttempts && descriptor < 0;
        ++attempt) {
-    tempName.assign(1, '.').append(stem).append(1, '.').append(RandomSuffix());
-    // Listed before it exists, so that a signal at any moment after the
-    // file is made finds it; a name already taken is no file of ours and
-    // goes off the list again.
-    ticket = RememberTemporaryFile(folderDescriptor, tempName.c_str());
-    descriptor = openat(folderDescriptor, tempName.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor >= 0)
-      break;
-    const int error = errno;
-    ForgetTemporaryFile(ticket);
-    ticket = -1;
-    errno = error;
-    if (error != EEXIST)
+    const std::string tempName = "." + stem + "." + RandomSuffix();
+    descriptor = CreateTemporaryFile(folderDescriptor, tempName.c_str(),
+                                     O_WRONLY | O_CLOEXEC, 0600, ticket);
+    if (descriptor < 0 && errno != EEXIST)
       break;
   }
   if (descriptor < 0) {
-    tempName.clear();
     const bool refused = errno == EACCES || errno == EPERM;
     return existing && refused ? kUseInPlace : kFailed;
   }
@@ -395,12 +384,8 @@ bool AtomicFileWriter::CommitReplacement() {
   descriptor = -1;
   // A folder moved away while saving fails the save rather than putting the
   // file where the folder went.
-  if (!ok || !StillNamed(folderPath, folderDescriptor) ||
-      renameat(folderDescriptor, tempName.c_str(), folderDescriptor,
-               name.c_str()) != 0)
-    return false;
-  tempName.clear();
-  return true;
+  return ok && StillNamed(folderPath, folderDescriptor) &&
+         RenameTemporaryFile(ticket, name.c_str());
 }
 
 bool AtomicFileWriter::CommitInPlace() {
@@ -418,12 +403,7 @@ void AtomicFileWriter::DropTemporary() {
   if (descriptor >= 0)
     close(descriptor);
   descriptor = -1;
-  if (!tempName.empty())
-    unlinkat(folderDescriptor, tempName.c_str(), 0);
-  tempName.clear();
-  // Only now, so that a signal until here still finds the file.
-  ForgetTemporaryFile(ticket);
-  ticket = -1;
+  RemoveTemporaryFile(ticket);
 }
 
 void AtomicFileWriter::Discard() {

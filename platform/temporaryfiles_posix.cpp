@@ -1,40 +1,85 @@
 #include "platform/temporaryfiles.h"
 
+#include "platform/signalsblocked.h"
+
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// More than the saves a batch run with one worker per core has open at once.
-constexpr int kSlots = 256;
+// Two saves at once for each of the batch tool's 1024 workers at most, with
+// room to spare.
+constexpr int kSlots = 4096;
 constexpr std::size_t kMaxName = 256;
 
-// A slot is filled while it is kFilling, which only its filler sees, and read
-// by a signal handler only once it has taken it from kListed to kRemoving;
-// so the handler reads a slot without locks, and never one half written.
-enum SlotState : int { kFree, kFilling, kListed, kRemoving };
+// kBusy: the slot's owner is making, renaming or removing its file, with the
+// signals blocked on its thread. kListed: the file is there under the
+// slot's name. kRemoving: a handler has taken the slot. The handler reads a
+// slot only once it has taken it from kListed, so it reads none half
+// written, and it needs no lock.
+enum SlotState : int { kFree, kBusy, kListed, kRemoving };
 
-static_assert(std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<unsigned long long>::is_always_lock_free,
               "a signal handler may only use lock-free atomics");
 
 struct Slot {
   std::atomic<int> state{kFree};
-  int folder = -1;
+  int folder = 0;
   char name[kMaxName] = {};
 };
 
 Slot slots[kSlots];
+// Set by the first handler to run; from then on only it touches the files.
+std::atomic<bool> ending{false};
+// The handled signals, bit `signal - 1` for each.
+std::atomic<unsigned long long> handledSignals{0};
+
+// The process is ending on another thread, which is removing the files.
+[[noreturn]] void AwaitTheEnd() {
+  for (;;)
+    pause();
+}
+
+// Called right after the slot became kBusy. Once the process is ending, the
+// handler may already have passed the slot: it is given back as it was and
+// nothing more is done to its file.
+void GoOnUnlessEnding(Slot &slot, int before) {
+  if (!ending.load())
+    return;
+  slot.state.store(before);
+  AwaitTheEnd();
+}
+
+void TakeListed(Slot &slot) {
+  int listed = kListed;
+  // Only a handler takes a listed slot from its owner.
+  if (!slot.state.compare_exchange_strong(listed, kBusy))
+    AwaitTheEnd();
+  GoOnUnlessEnding(slot, kListed);
+}
 
 // Only async-signal-safe calls. The process ends here: the handler never
 // returns, so a save in progress never sees its file vanish.
 extern "C" void RemoveFilesAndEnd(int signal) {
+  // A signal that lands on another thread meanwhile leaves it to the first.
+  if (ending.exchange(true))
+    AwaitTheEnd();
   for (Slot &slot : slots) {
-    int listed = kListed;
-    if (slot.state.compare_exchange_strong(listed, kRemoving))
-      unlinkat(slot.folder, slot.name, 0);
+    // A step under way on another thread ends first; none starts any more.
+    for (;;) {
+      int listed = kListed;
+      if (slot.state.compare_exchange_strong(listed, kRemoving)) {
+        unlinkat(slot.folder, slot.name, 0);
+        break;
+      }
+      if (listed != kBusy)
+        break;
+    }
   }
   struct sigaction original = {};
   original.sa_handler = SIG_DFL;
@@ -49,29 +94,59 @@ extern "C" void RemoveFilesAndEnd(int signal) {
 
 } // namespace
 
-int RememberTemporaryFile(int folderDescriptor, const char *name) {
+int CreateTemporaryFile(int folderDescriptor, const char *name, int flags,
+                        unsigned mode, int &ticket) {
+  ticket = -1;
   const std::size_t length = std::strlen(name);
-  if (length >= kMaxName)
+  if (length >= kMaxName) {
+    errno = ENAMETOOLONG;
     return -1;
-  for (int ticket = 0; ticket < kSlots; ++ticket) {
-    Slot &slot = slots[ticket];
+  }
+  const SignalsBlocked blocked;
+  for (int index = 0; index < kSlots; ++index) {
+    Slot &slot = slots[index];
     int free = kFree;
-    if (!slot.state.compare_exchange_strong(free, kFilling))
+    if (!slot.state.compare_exchange_strong(free, kBusy))
       continue;
+    GoOnUnlessEnding(slot, kFree);
     slot.folder = folderDescriptor;
     std::memcpy(slot.name, name, length + 1);
-    slot.state.store(kListed);
-    return ticket;
+    const int descriptor =
+        openat(folderDescriptor, name, flags | O_CREAT | O_EXCL, mode);
+    slot.state.store(descriptor >= 0 ? kListed : kFree);
+    if (descriptor >= 0)
+      ticket = index;
+    return descriptor;
   }
+  errno = EMFILE;
   return -1;
 }
 
-void ForgetTemporaryFile(int ticket) {
+bool RenameTemporaryFile(int &ticket, const char *target) {
+  if (ticket < 0 || ticket >= kSlots) {
+    errno = EINVAL;
+    return false;
+  }
+  Slot &slot = slots[ticket];
+  const SignalsBlocked blocked;
+  TakeListed(slot);
+  const bool renamed =
+      renameat(slot.folder, slot.name, slot.folder, target) == 0;
+  slot.state.store(renamed ? kFree : kListed);
+  if (renamed)
+    ticket = -1;
+  return renamed;
+}
+
+void RemoveTemporaryFile(int &ticket) {
   if (ticket < 0 || ticket >= kSlots)
     return;
-  // A handler that has taken the slot is ending the process; it keeps it.
-  int listed = kListed;
-  slots[ticket].state.compare_exchange_strong(listed, kFree);
+  Slot &slot = slots[ticket];
+  const SignalsBlocked blocked;
+  TakeListed(slot);
+  unlinkat(slot.folder, slot.name, 0);
+  slot.state.store(kFree);
+  ticket = -1;
 }
 
 bool RemoveTemporaryFilesOnSignals(std::initializer_list<int> signals) {
@@ -94,6 +169,17 @@ bool RemoveTemporaryFilesOnSignals(std::initializer_list<int> signals) {
     handler.sa_flags = SA_RESTART;
     if (sigaction(signal, &handler, nullptr) != 0)
       return false;
+    handledSignals.fetch_or(1ull << (signal - 1));
   }
   return true;
+}
+
+sigset_t SignalsRemovingTemporaryFiles() {
+  sigset_t handled;
+  sigemptyset(&handled);
+  const unsigned long long bits = handledSignals.load();
+  for (int signal = 1; signal <= 64; ++signal)
+    if (bits & 1ull << (signal - 1))
+      sigaddset(&handled, signal);
+  return handled;
 }

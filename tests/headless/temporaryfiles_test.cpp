@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +113,36 @@ TEST_F(TemporaryFilesTest, IgnoredSignalStaysIgnored) {
   ASSERT_EQ(kill(child, SIGTERM), 0);
   EXPECT_EQ(EndedBy(), SIGTERM);
   EXPECT_EQ(Entries(), 0);
+}
+
+// A file that no signal could remove is not made: once every place in the
+// list is taken, the next one fails and nothing appears.
+TEST_F(TemporaryFilesTest, FullListMakesNoFile) {
+  const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  std::vector<int> tickets;
+  for (;;) {
+    std::string name = ".";
+    name += std::to_string(tickets.size());
+    int ticket = 0;
+    const int made = CreateTemporaryFile(at, name.c_str(), O_WRONLY | O_CLOEXEC,
+                                         0600, ticket);
+    if (made < 0) {
+      EXPECT_EQ(errno, EMFILE);
+      EXPECT_EQ(ticket, -1);
+      break;
+    }
+    close(made);
+    tickets.push_back(ticket);
+  }
+  EXPECT_GT(tickets.size(), 1000u);
+  EXPECT_EQ(Entries(), static_cast<int>(tickets.size()));
+  for (int &ticket : tickets) {
+    RemoveTemporaryFile(ticket);
+    EXPECT_EQ(ticket, -1);
+  }
+  EXPECT_EQ(Entries(), 0);
+  close(at);
 }
 
 } // namespace
