@@ -89,8 +89,8 @@ void PrintFound(const char *what, const PairAlignment &found) {
   std::printf("  %s: offset %.3f px, rotation %.4f deg, scale %.4f %%, "
               "stereo window dx %d, %d of %d tiles\n",
               what, found.verticalOffset, found.rotationDegrees,
-              found.scale * 100, found.horizontalShift, found.tilesUsed,
-              found.tilesTried);
+              found.scale * 100, found.horizontalShift, found.matchesUsed,
+              found.matchesTried);
 }
 
 // The errors against a perfectly lined-up pair, which real pairs are only
@@ -225,7 +225,7 @@ void MeasureSpeed(const StereoEye &left, const StereoEye &right,
     const auto read = std::chrono::steady_clock::now();
     found = FindAlignment(ViewOf(*leftCanvas), ViewOf(*rightCanvas));
     const AppliedAlignment applied =
-        ApplyAlignment(found, AutoAlignMode::kFull, 0, 0, kWidth, kHeight);
+        ApplyAlignment(found, AutoAlignMode::kFull, {}, 0, 0, kWidth, kHeight);
     const auto foundAt = std::chrono::steady_clock::now();
     if (applied.warpLeft) {
       LRMemoryDC warped(kWidth, kHeight);
