@@ -32,7 +32,7 @@ constexpr std::int64_t kWindowPixels = 400 * 1024;
 // The largest disparity a pair may have, and the largest vertical offset,
 // as shares of the width and the height; a rotation adds to the latter.
 constexpr double kMostDisparityShare = 0.3;
-constexpr double kMostOffsetShare = 0.12;
+constexpr double kMostOffsetShare = 0.2;
 constexpr double kMostFeatureTurn = 30 * std::numbers::pi / 180;
 // The first fit's tolerance, in pixels of the features' copy.
 constexpr double kFeatureTolerance = 1.5;
@@ -282,7 +282,8 @@ PairAlignment Checked(const std::vector<TileShift> &shifts, double tolerance,
       (Spread(shifts, fit.inliers, true) < kLeastSpread * width ||
        Spread(shifts, fit.inliers, false) < kLeastSpread * height)) {
     fit = FitVerticalModel(shifts, tolerance, ModelTerms::kOffset);
-    if (!fit.fitted || fit.inlierCount < kLeastMatches)
+    if (!fit.fitted || fit.inlierCount < kLeastMatches ||
+        fit.inlierCount < kLeastAgreeingShare * tried)
       return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
     alignment.terms = ModelTerms::kOffset;
     alignment.reduced = true;
@@ -322,8 +323,9 @@ int WindowShift(const Level &working, const PairAlignment &alignment,
   std::sort(remaining.begin(), remaining.end());
   const double nearestMatch =
       remaining[static_cast<std::size_t>(kNearestShare * remaining.size())];
-  // The range looked in: that of the matches, and half as far again on the
-  // near side, where the matches are the fewest.
+  // The range looked in: that of the matches, and on the near side, where
+  // the matches are the fewest (thin or small near things match no tile),
+  // half as far again and at least an eighth of the width further.
   const double low = remaining.front();
   const double high = remaining.back();
   const double reach = std::max(high - low, 0.02 * width);
@@ -333,7 +335,8 @@ int WindowShift(const Level &working, const PairAlignment &alignment,
   search.fullWidth = width;
   search.fullHeight = height;
   search.vertical = m;
-  search.lowestDx = std::max(low - 0.5 * reach, -kMostDisparityShare * width);
+  search.lowestDx = std::max(low - std::max(0.5 * reach, 0.125 * width),
+                             -kMostDisparityShare * width);
   search.highestDx = std::min(high + 0.25 * reach, kMostDisparityShare * width);
   search.threads = threads;
   const std::optional<double> nearest =
@@ -394,10 +397,11 @@ Matched Match(const PictureView &left, const PictureView &right,
     if (first.inliers[i])
       matched.features.push_back(features[i]);
   const VerticalModel predicted = request.given.value_or(first.model);
+  // Where the first fit is wrong, the tiles find nothing where it says.
   out.shifts = TileShifts(working, width, height, predicted, matched.features,
                           request.threads);
   if (static_cast<int>(out.shifts.size()) < kLeastMatches)
-    out.shifts = features;
+    out.failure = AlignmentFailure::kTooFewMatches;
   return matched;
 }
 
