@@ -396,9 +396,8 @@ Matched Match(const PictureView &left, const PictureView &right,
   for (std::size_t i = 0; i < features.size(); ++i)
     if (first.inliers[i])
       matched.features.push_back(features[i]);
-  const VerticalModel predicted = request.given.value_or(first.model);
   // Where the first fit is wrong, the tiles find nothing where it says.
-  out.shifts = TileShifts(working, width, height, predicted, matched.features,
+  out.shifts = TileShifts(working, width, height, first.model, matched.features,
                           request.threads);
   if (static_cast<int>(out.shifts.size()) < kLeastMatches)
     out.failure = AlignmentFailure::kTooFewMatches;

@@ -53,6 +53,13 @@ const std::pair<StereoEye, StereoEye> &SharedPair() {
   return pair;
 }
 
+const std::pair<StereoEye, StereoEye> &SamplePair() {
+  static const std::pair<StereoEye, StereoEye> pair{
+      ReadTgaEye(LUMIVEX_SOURCE_DIR "/samples/aloe_L.tga"),
+      ReadTgaEye(LUMIVEX_SOURCE_DIR "/samples/aloe_R.tga")};
+  return pair;
+}
+
 // A found answer is right within the accuracy; a refusal is the other
 // honest answer. A wrong answer given as found fails.
 void ExpectRightOrRefused(const PairAlignment &found, const KnownWarp &warp,
@@ -66,16 +73,21 @@ void ExpectRightOrRefused(const PairAlignment &found, const KnownWarp &warp,
 }
 
 TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
-  const auto &[left, right] = SharedPair();
-  ASSERT_GT(left.width, 0);
   struct Case {
+    bool shared;
     double down;
     bool mustBeFound;
   };
   // Up to a tenth of the height must be found; beyond, found or refused.
-  const Case cases[] = {{111, true}, {-111, true}, {150, false}, {200, false}};
+  const Case cases[] = {{true, 111, true},   {true, -111, true},
+                        {true, 150, false},  {true, 200, false},
+                        {false, 55, true},   {false, 150, false},
+                        {false, 200, false}, {false, -150, false}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.down);
+    SCOPED_TRACE(::testing::Message()
+                 << (c.shared ? "shared " : "sample ") << c.down);
+    const auto &[left, right] = c.shared ? SharedPair() : SamplePair();
+    ASSERT_GT(left.width, 0);
     const KnownWarp warp{0, 1, c.down};
     const StereoEye moved = WarpedEye(left, 0, 1, c.down);
     const PairAlignment found = FindAlignment(moved.View(), right.View());
