@@ -186,15 +186,16 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
 
   int dx = settings.dx;
   int dy = settings.dy;
+  std::optional<CropRect> crop;
   if (settings.autoAlign)
-    Align(left, right, dx, dy, made);
+    Align(left, right, dx, dy, crop, made);
   if (settings.autoOnly)
     return made;
 
   const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
                                   settings.brightness};
   const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
-                                  settings.layout);
+                                  settings.layout, crop);
   const SaveResult saved = SaveFile(
       outPath, KnownAnaglyphSize(pipeline, settings.save),
       [&](ByteSink &sink) {
@@ -210,7 +211,8 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
 }
 
 void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
-                          int &dy, PairOutcome &made) {
+                          int &dy, std::optional<CropRect> &crop,
+                          PairOutcome &made) {
   const int width = right.rows->Width();
   const int height = right.rows->Height();
   DecodedPicture leftCopy;
@@ -219,11 +221,19 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   PictureView rightView;
   PairAlignment found;
   found.failure = AlignmentFailure::kNoMemory;
+  AlignmentRequest request;
+  request.terms = *settings.autoAlign == AutoAlignMode::kKeystone
+                      ? ModelTerms::kKeystone
+                      : ModelTerms::kSimilarity;
+  request.threads = settings.save.threads;
+  if (settings.rig)
+    request.given = settings.rig->fit.model;
   if (WholePicture(*left.rows, leftCopy, leftView) &&
       WholePicture(*right.rows, rightCopy, rightView))
-    found = FindAlignment(leftView, rightView, settings.save.threads);
-  AppliedAlignment applied = ApplyAlignment(
-      found, *settings.autoAlign, settings.dx, settings.dy, width, height);
+    found = FindAlignment(leftView, rightView, request);
+  AppliedAlignment applied =
+      ApplyAlignment(found, *settings.autoAlign, settings.window, settings.dx,
+                     settings.dy, width, height);
   if (applied.warpLeft && !settings.autoOnly) {
     DecodedPicture warped;
     if (AllocatePicture(width, height, warped).Ok() &&
@@ -232,16 +242,49 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
             {warped.pixels.get(), width, height, warped.RowBytes(), 3},
             applied.warp, settings.save.threads)) {
       left.rows = std::make_unique<DecodedEyeRows>(std::move(warped));
+      crop = applied.crop;
     } else {
       // Without room for the warp, the pair is still shifted as found.
       made.warnings.push_back(
           "not enough memory to turn and scale the left picture now; it is "
           "only shifted");
+      applied.warpLeft = false;
+      applied.crop.reset();
     }
   }
-  made.report = Lines(AlignmentReport(found, applied, *settings.autoAlign));
+  made.report = Lines(AlignmentReport(found, applied, *settings.autoAlign,
+                                      width, height, settings.autoOnly));
+  if (settings.rig && found.found)
+    if (std::string disagrees = RigDisagreement(*settings.rig, found);
+        !disagrees.empty())
+      made.report.push_back(disagrees);
   dx = applied.dx;
   dy = applied.dy;
+}
+
+PairOutcome AnaglyphMaker::Match(const PairFiles &files, PairMatches &matches) {
+  PairOutcome made;
+  try {
+    OpenedEye left;
+    OpenedEye right;
+    made = Open(files, left, right);
+    if (made.outcome == Outcome::kOk) {
+      DecodedPicture leftCopy;
+      DecodedPicture rightCopy;
+      PictureView leftView;
+      PictureView rightView;
+      matches.failure = AlignmentFailure::kNoMemory;
+      AlignmentRequest request;
+      request.threads = settings.save.threads;
+      if (WholePicture(*left.rows, leftCopy, leftView) &&
+          WholePicture(*right.rows, rightCopy, rightView))
+        matches = MatchPair(leftView, rightView, request);
+    }
+  } catch (const std::bad_alloc &) {
+    matches.failure = AlignmentFailure::kNoMemory;
+  }
+  ReleaseMemory();
+  return made;
 }
 
 PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,

@@ -3,6 +3,7 @@
 
 #include "anaglyph/anaglyphmethod.h"
 #include "batch/align/autoalignment.h"
+#include "batch/align/rigcorrection.h"
 #include "batch/anaglyphpipeline.h"
 #include "batch/formats/stereodecoder.h"
 #include "batch/picturesaver.h"
@@ -25,6 +26,9 @@ struct AnaglyphSettings {
   StereoLayout layout = StereoLayout::kAnaglyph;
   bool swap = false;
   std::optional<AutoAlignMode> autoAlign;
+  WindowChoice window;
+  // A fixed rig's one correction for every pair, found from all of them.
+  std::optional<RigCorrection> rig;
   // Find the alignment and report it; make no file.
   bool autoOnly = false;
   JpsOrder jpsOrder = JpsOrder::kCrossEyed;
@@ -80,6 +84,8 @@ public:
   // asks for: as TGA files, ones the window loads the right way up.
   PairOutcome Split(const PairFiles &files, const std::string &leftOut,
                     const std::string &rightOut);
+  // Opens the two eyes and matches them, for a correction of several pairs.
+  PairOutcome Match(const PairFiles &files, PairMatches &matches);
 
 private:
   PairOutcome MakeOrThrow(const PairFiles &files, const std::string &outPath,
@@ -88,10 +94,11 @@ private:
                            const std::string &rightOut);
   // Opens both eyes; a failure, or kOk with the eyes ready.
   PairOutcome Open(const PairFiles &files, OpenedEye &left, OpenedEye &right);
-  // Finds the alignment of the two eyes and applies it: the shift to use,
-  // and the left eye replaced by its warped picture where it must be.
+  // Finds the alignment of the two eyes and applies it: the shift and the
+  // crop to use, and the left eye replaced by its warped picture where it
+  // must be.
   void Align(OpenedEye &left, const OpenedEye &right, int &dx, int &dy,
-             PairOutcome &made);
+             std::optional<CropRect> &crop, PairOutcome &made);
   void ReleaseMemory();
 
   AnaglyphSettings settings;

@@ -33,7 +33,8 @@ AnaglyphPipeline::Scratch::Scratch(const AnaglyphPipeline &pipeline)
 
 AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
                                    const AnaglyphComposer &composer,
-                                   StereoLayout layout)
+                                   StereoLayout layout,
+                                   const std::optional<CropRect> &crop)
     : left(left), right(right), composeRow(composer.composeRow),
       bgrRow(BgrRowFor(composer.composeRow)), dx(composer.dx), dy(composer.dy),
       brightness(composer.brightness), layout(layout) {
@@ -45,6 +46,22 @@ AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
   rows = static_cast<int>(height - std::llabs(dy));
   firstColumn = static_cast<int>(dx > 0 ? dx : 0);
   firstRow = static_cast<int>(dy > 0 ? dy : 0);
+  if (!crop)
+    return;
+  const std::int64_t left0 = std::max<std::int64_t>(firstColumn, crop->x);
+  const std::int64_t top0 = std::max<std::int64_t>(firstRow, crop->y);
+  const std::int64_t right0 = std::min<std::int64_t>(
+      std::int64_t{firstColumn} + columns, std::int64_t{crop->x} + crop->width);
+  const std::int64_t bottom0 = std::min<std::int64_t>(
+      std::int64_t{firstRow} + rows, std::int64_t{crop->y} + crop->height);
+  if (right0 <= left0 || bottom0 <= top0) {
+    columns = rows = 0;
+    return;
+  }
+  firstColumn = static_cast<int>(left0);
+  firstRow = static_cast<int>(top0);
+  columns = static_cast<int>(right0 - left0);
+  rows = static_cast<int>(bottom0 - top0);
 }
 
 int AnaglyphPipeline::Columns() const {

@@ -3,9 +3,11 @@
 
 #include "anaglyph/anaglyphcomposer.h"
 #include "anaglyph/anaglyphrow.h"
+#include "batch/croprect.h"
 #include "batch/eyerows.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // How the two eyes are put into one picture: as an anaglyph, or side by
@@ -32,9 +34,12 @@ public:
     std::vector<vPixel> left, right, out;
   };
 
+  // With `crop` (in the right picture's pixels), only the part of the
+  // overlap inside it is made, in every layout.
   AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
                    const AnaglyphComposer &composer,
-                   StereoLayout layout = StereoLayout::kAnaglyph);
+                   StereoLayout layout = StereoLayout::kAnaglyph,
+                   const std::optional<CropRect> &crop = std::nullopt);
 
   // The size of the picture made; 0 when the shift leaves no overlap.
   int Columns() const;

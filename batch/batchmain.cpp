@@ -72,6 +72,7 @@ int BatchMain(int argc, char **argv) {
   settings.swap = options.swap;
   settings.autoAlign = options.autoAlign;
   settings.autoOnly = options.autoOnly;
+  settings.window = options.window;
   settings.jpsOrder =
       options.jpsParallel ? JpsOrder::kParallel : JpsOrder::kCrossEyed;
   settings.save.format = options.format.value_or(OutputFormat::kTga);
@@ -85,7 +86,7 @@ int BatchMain(int argc, char **argv) {
     return kBatchOk;
   case BatchOptions::Action::kMakeFolder:
     return MakeFolder(options.paths[0], options.paths[1], settings,
-                      options.jobs);
+                      options.jobs, options.rig);
   case BatchOptions::Action::kSplit:
     return Split(options, settings);
   case BatchOptions::Action::kMakeOne:

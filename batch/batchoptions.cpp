@@ -5,6 +5,7 @@
 #include "platform/quotedname.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -50,6 +51,14 @@ constexpr const char *kUsage =
     "                      offset, rotation and size, and shift it to put the\n"
     "                      nearest part of the scene at the screen's plane\n"
     "  --auto=vertical     correct the vertical offset only, keeping --dx\n"
+    "  --auto=keystone     --auto, and the vertical keystone of toed-in or\n"
+    "                      tilted shots\n"
+    "  --auto=rig          with --dir, one correction for all the folder's\n"
+    "                      pairs, as a fixed rig's cameras need\n"
+    "  --window W          with --auto, where the nearest part of the scene\n"
+    "                      stands: nearest (at the screen, the default), N\n"
+    "                      pixels or N% of the width behind it, or keep (the\n"
+    "                      horizontal shift --dx gives)\n"
     "  --auto-only         print what --auto finds; write no picture\n"
     "  --jobs N            with --dir, make at most N pairs at once\n"
     "                      (default: one per core)\n"
@@ -200,9 +209,15 @@ std::string BatchOptions::Parse(int argc, char **argv) {
     method = AnaglyphMethod::kColor;
   if (autoOnly && !autoAlign)
     autoAlign = AutoAlignMode::kFull;
-  if (autoAlign == AutoAlignMode::kFull && shifted)
+  if (windowGiven && (!autoAlign || autoAlign == AutoAlignMode::kVertical))
+    return "--window needs --auto, --auto=keystone or --auto=rig";
+  if (autoAlign && autoAlign != AutoAlignMode::kVertical && shifted &&
+      window.kind != WindowChoice::Kind::kKeep)
     return "--auto finds the shift itself: give --dx and --dy without it, "
-           "or with --auto=vertical";
+           "or with --auto=vertical or --window keep";
+  if (rig && !folder)
+    return "--auto=rig fits one correction to the pairs of a folder: give it "
+           "with --dir";
   if (autoAlign && byPoints)
     return "--auto and --points cannot be given together";
   if (autoOnly && (folder || split))
@@ -258,10 +273,16 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     std::string_view mode = "full";
     if (arguments.HasInlineValue())
       arguments.TakeValue(mode);
-    if (mode != "full" && mode != "vertical")
-      return "--auto takes no value but =vertical: " + Shown(mode);
-    autoAlign =
-        mode == "vertical" ? AutoAlignMode::kVertical : AutoAlignMode::kFull;
+    if (mode != "full" && mode != "vertical" && mode != "keystone" &&
+        mode != "rig")
+      return "--auto takes no value but =vertical, =keystone or =rig: " +
+             Shown(mode);
+    autoAlign = mode == "vertical"   ? AutoAlignMode::kVertical
+                : mode == "keystone" ? AutoAlignMode::kKeystone
+                                     : AutoAlignMode::kFull;
+    rig = mode == "rig";
+  } else if (name == "--window") {
+    problem = ParseWindow(arguments);
   } else if (name == "--method" || name == "--layout") {
     problem = ParseChoice(arguments);
   } else if (name == "--dx" || name == "--dy") {
@@ -334,6 +355,35 @@ std::string BatchOptions::ParseChoice(ArgumentList &arguments) {
       return {};
     }
   return "--layout: not anaglyph, sbs, cross or over-under: " + Shown(text);
+}
+
+std::string BatchOptions::ParseWindow(ArgumentList &arguments) {
+  std::string_view text;
+  if (!arguments.TakeValue(text))
+    return "--window needs a value: nearest, N, N% or keep";
+  windowGiven = true;
+  if (text == "nearest") {
+    window = {WindowChoice::Kind::kNearest, 0};
+    return {};
+  }
+  if (text == "keep") {
+    window = {WindowChoice::Kind::kKeep, 0};
+    return {};
+  }
+  const bool share = !text.empty() && text.back() == '%';
+  const std::string_view number =
+      share ? text.substr(0, text.size() - 1) : text;
+  double value = 0;
+  const char *end = number.data() + number.size();
+  const auto [stop, error] = std::from_chars(number.data(), end, value);
+  if (number.empty() || error != std::errc() || stop != end ||
+      !(std::abs(value) <= (share ? 50 : 100000)))
+    return "--window: not nearest, keep, a number of pixels (at most 100000) "
+           "or a share of the width (at most 50%): " +
+           Shown(text);
+  window = share ? WindowChoice{WindowChoice::Kind::kWidthShare, value / 100}
+                 : WindowChoice{WindowChoice::Kind::kPixels, value};
+  return {};
 }
 
 std::string BatchOptions::CheckPaths() const {

@@ -28,6 +28,9 @@ struct BatchOptions {
   // Automatic alignment, and whether to only report it.
   std::optional<AutoAlignMode> autoAlign;
   bool autoOnly = false;
+  // With --dir, one correction for all the folder's pairs.
+  bool rig = false;
+  WindowChoice window;
   // 0: one per core.
   int jobs = 0;
   // What --format names: the format of "-" and of the files --dir makes.
@@ -51,6 +54,7 @@ private:
   std::string ParseOption(ArgumentList &arguments);
   std::string ParsePoints(ArgumentList &arguments);
   std::string ParseChoice(ArgumentList &arguments);
+  std::string ParseWindow(ArgumentList &arguments);
   std::string CheckPaths() const;
   std::string CheckOutputNames() const;
 
@@ -60,6 +64,7 @@ private:
   bool byPoints = false;
   bool methodGiven = false;
   bool colored = false;
+  bool windowGiven = false;
 };
 
 // The --help text.

@@ -194,10 +194,30 @@ int Summarise(const std::vector<StereoPair> &entries,
   return failures.empty() ? kBatchOk : kBatchSomePairsFailed;
 }
 
+// The one correction of a fixed rig, from the matches of all its pairs, one
+// pair after the other; nothing, and each pair aligned on its own, when
+// they do not agree on one.
+std::optional<RigCorrection>
+RigCorrectionOf(const std::vector<StereoPair> &pairs,
+                const AnaglyphSettings &settings) {
+  AnaglyphMaker maker(settings);
+  std::vector<PairMatches> matches;
+  for (const StereoPair &pair : pairs) {
+    PairMatches matched;
+    maker.Match({pair.leftPath, pair.rightPath, pair.stereoPath}, matched);
+    matches.push_back(std::move(matched));
+  }
+  const RigCorrection rig = FitRig(matches);
+  std::fprintf(stderr, "tandem-batch: %s\n", RigReport(rig).c_str());
+  if (!rig.fit.found)
+    return std::nullopt;
+  return rig;
+}
+
 } // namespace
 
 int MakeFolder(const std::string &inFolder, const std::string &outFolder,
-               const AnaglyphSettings &settings, int jobs) {
+               const AnaglyphSettings &settings, int jobs, bool rig) {
   const auto start = Clock::now();
   std::vector<StereoPair> entries;
   if (!FindStereoPairs(inFolder, entries)) {
@@ -216,7 +236,11 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
                  QuotedName(inFolder).c_str(), StereoPairPatterns());
     return kBatchSomePairsFailed;
   }
+  const std::vector<StereoPair> pairs = Complete(entries);
+  AnaglyphSettings made = settings;
+  if (rig)
+    made.rig = RigCorrectionOf(pairs, settings);
   const std::vector<PairOutcome> outcomes =
-      MakePairs(Complete(entries), outFolder, settings, jobs);
+      MakePairs(pairs, outFolder, made, jobs);
   return Summarise(entries, outcomes, outFolder, start);
 }

@@ -34,6 +34,7 @@ LUMIVEX_PACKAGES=(
   zlib1g-dev
   libexif-dev
   libfftw3-dev
+  libvlfeat-dev
   ffmpeg
 )
 

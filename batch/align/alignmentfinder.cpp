@@ -1,9 +1,12 @@
 #include "batch/align/alignmentfinder.h"
 
 #include "batch/align/bandworkers.h"
+#include "batch/align/featurematcher.h"
 #include "batch/align/greyimage.h"
+#include "batch/align/siftfeatures.h"
+#include "batch/align/stereowindow.h"
 #include "batch/align/tilecorrelator.h"
-#include "batch/align/verticalfit.h"
+#include "platform/usableprocessors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,234 +23,423 @@ constexpr int kTileStep = kTileSize / 2;
 // The working copy is downscaled by a power of two to at most this many
 // pixels: enough tiles for a fit well within a pixel, at little cost.
 constexpr std::int64_t kWorkingPixels = std::int64_t{2} << 20;
-// Levels are halved until the longer side is at most this, where one tile
-// sees a quarter of the picture and the global shift is taken.
-constexpr int kCoarsestSide = 256;
-// Every level looks for the horizontal displacement as far as a tile allows,
-// since a part of the scene smaller than a coarser level's tile may lie at
-// another depth than its surroundings. The vertical one follows the coarser
-// level's fit, so a finer level looks only this far around it.
-constexpr int kWidestSearch = kTileSize / 2 - 2;
-constexpr int kRefineRadius = 8;
+// The features are found on a copy halved to at most this many pixels:
+// enough features for a robust first fit, found in a few tens of
+// milliseconds.
+constexpr std::int64_t kFeaturePixels = 160 * 1024;
+// The stereo window is looked for on a copy of at most this many pixels.
+constexpr std::int64_t kWindowPixels = 400 * 1024;
+// The largest disparity a pair may have, and the largest vertical offset,
+// as shares of the width and the height; a rotation adds to the latter.
+constexpr double kMostDisparityShare = 0.3;
+constexpr double kMostOffsetShare = 0.2;
+constexpr double kMostFeatureTurn = 30 * std::numbers::pi / 180;
+// The first fit's tolerance, in pixels of the features' copy.
+constexpr double kFeatureTolerance = 1.5;
+// A tile is looked for this far across around each place the features
+// around it suggest, and this far up and down around the first fit.
+constexpr int kTileSearchX = kTileSize / 2 - 2;
+constexpr int kTileSearchY = 6;
+// The features nearest a tile that suggest where to look for it, and the
+// most places tried; suggestions closer than this (in working pixels) are
+// one.
+constexpr int kNearestFeatures = 8;
+constexpr int kMostSuggestions = 3;
+constexpr double kSameSuggestion = 12;
 // A tile's peak must be at least this high to count as a match: between
-// unrelated pictures it stays below 0.22. On the coarsest level, where
-// nothing predicts the displacement yet, the peak must also stand out from
-// the rest of the surface, which repeated texture would not let it.
+// unrelated pictures it stays below 0.22.
 constexpr double kLeastStrength = 0.3;
-constexpr double kLeastDistinctness = 1.5;
-// A coarser tile's peak this high still suggests where to look.
-constexpr double kLeastHintStrength = 0.15;
-// Fewer matched tiles than this, or tiles bunched into a tenth of the picture
-// either way, cannot pin down a rotation and a size.
-constexpr int kLeastTiles = 12;
+// Fewer agreeing matches than this, or under this share of all matches,
+// are no evidence of a correction.
+constexpr int kLeastMatches = 12;
+constexpr double kLeastAgreeingShare = 0.25;
+// Matches bunched into this share of the picture's width or height (their
+// standard deviation) cannot tell a rotation or a size.
 constexpr double kLeastSpread = 0.1;
-// A fit beyond these is not a small rotation or size difference of one scene.
-constexpr double kMostRotationDegrees = 6;
-constexpr double kMostScaleChange = 0.06;
-// The stereo window: the nearest 2 % of the matched tiles at the screen.
+// The correction must leave at most this share of the vertical disparity
+// that no correction leaves, unless that is already under half a pixel.
+constexpr double kMostResidualShare = 0.75;
+constexpr double kAlreadyLinedUp = 0.5;
+// The stereo window: the nearest 2 % of the scene at the screen.
 constexpr double kNearestShare = 0.02;
 
-struct Level {
-  GreyImage left;
-  GreyImage right;
-  int factor = 1; // full-size pixels per level pixel, either way
-};
-
-// A tile of one level: where it lies, and what it matched.
-struct LevelTile {
-  int x = 0; // top-left pixel of the left tile, in the level
-  int y = 0;
-  double centreX = 0; // full-size pixels from the picture's centre
-  double centreY = 0;
-  bool textured = false;
-  bool peaked = false;  // a peak was found
-  bool matched = false; // and it is high enough to count as a match
-  double dx = 0;        // full-size pixels
-  double dy = 0;
-  double strength = 0;
-};
-
-struct LevelResult {
-  std::vector<LevelTile> tiles;
-  VerticalFit fit;
-};
-
-int WorkingFactor(int width, int height) {
+int FactorFor(int width, int height, std::int64_t most) {
   int factor = 1;
-  while (std::int64_t{width / factor} * (height / factor) > kWorkingPixels)
+  while (std::int64_t{width / factor} * (height / factor) > most)
     factor *= 2;
   return factor;
 }
 
-std::vector<LevelTile> TileGrid(const Level &level, int fullWidth,
-                                int fullHeight) {
-  const int width = level.left.Width();
-  const int height = level.left.Height();
-  const int across = (width - kTileSize) / kTileStep + 1;
-  const int down = (height - kTileSize) / kTileStep + 1;
-  const int marginX = (width - kTileSize - (across - 1) * kTileStep) / 2;
-  const int marginY = (height - kTileSize - (down - 1) * kTileStep) / 2;
-  std::vector<LevelTile> tiles;
-  tiles.reserve(std::size_t(across) * down);
+// A grey copy of both eyes, each level pixel `factor` full-size ones.
+struct Level {
+  GreyImage left;
+  GreyImage right;
+  int factor = 1;
+};
+
+Level Halved(const Level &level) {
+  return {level.left.Halved(), level.right.Halved(), level.factor * 2};
+}
+
+Level HalvedTo(Level level, std::int64_t most) {
+  while (std::int64_t{level.left.Width()} * level.left.Height() > most)
+    level = Halved(level);
+  return level;
+}
+
+// Full-size pixels from the picture's centre, for a level pixel.
+double FromCentre(double levelPixel, int factor, int fullSize) {
+  return (levelPixel + 0.5) * factor - 0.5 - (fullSize - 1) / 2.0;
+}
+
+std::vector<TileShift> FeatureShifts(const Level &level, int width, int height,
+                                     int threads) {
+  FeatureSet features[2];
+  RunInBands(2, threads, 1, [&](int begin, int end) {
+    for (int eye = begin; eye < end; ++eye)
+      features[eye] = DetectFeatures(eye == 0 ? level.left : level.right);
+  });
+  const double f = level.factor;
+  const MatchGate gate{
+      kMostDisparityShare * width / f,
+      (kMostOffsetShare * height +
+       std::sin(kMostRotationDegrees * std::numbers::pi / 180) * width / 2) /
+          f,
+      kMostFeatureTurn};
+  std::vector<TileShift> shifts;
+  for (const FeatureMatch &m : MatchFeatures(features[0], features[1], gate))
+    shifts.push_back({FromCentre(m.left.x, level.factor, width),
+                      FromCentre(m.left.y, level.factor, height),
+                      (m.right.x - m.left.x) * f, (m.right.y - m.left.y) * f,
+                      1});
+  return shifts;
+}
+
+// The places across, in full-size pixels, the agreeing features nearest
+// (x, y) suggest for its content in the right picture.
+std::vector<double> Suggestions(const std::vector<TileShift> &features,
+                                double x, double y, int factor) {
+  std::vector<std::pair<double, double>> byDistance;
+  byDistance.reserve(features.size());
+  for (const TileShift &f : features)
+    byDistance.push_back({std::hypot(f.x - x, f.y - y), f.dx});
+  const std::size_t nearest =
+      std::min<std::size_t>(kNearestFeatures, byDistance.size());
+  std::partial_sort(byDistance.begin(), byDistance.begin() + nearest,
+                    byDistance.end());
+  std::vector<double> across;
+  for (std::size_t i = 0; i < nearest; ++i)
+    across.push_back(byDistance[i].second);
+  std::sort(across.begin(), across.end());
+  // Groups of nearly the same disparity, each by its median.
+  std::vector<std::vector<double>> groups;
+  for (const double dx : across) {
+    if (groups.empty() || dx - groups.back().back() > kSameSuggestion * factor)
+      groups.emplace_back();
+    groups.back().push_back(dx);
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const auto &a, const auto &b) { return a.size() > b.size(); });
+  std::vector<double> suggestions;
+  for (const auto &group : groups) {
+    if (static_cast<int>(suggestions.size()) == kMostSuggestions)
+      break;
+    suggestions.push_back(group[group.size() / 2]);
+  }
+  return suggestions;
+}
+
+// Phase-correlated tiles of the working copy, each looked for where the
+// first fit and the features around it say.
+std::vector<TileShift> TileShifts(const Level &level, int width, int height,
+                                  const VerticalModel &first,
+                                  const std::vector<TileShift> &features,
+                                  int threads) {
+  const int w = level.left.Width();
+  const int h = level.left.Height();
+  const int across = (w - kTileSize) / kTileStep + 1;
+  const int down = (h - kTileSize) / kTileStep + 1;
+  const int marginX = (w - kTileSize - (across - 1) * kTileStep) / 2;
+  const int marginY = (h - kTileSize - (down - 1) * kTileStep) / 2;
+  const double f = level.factor;
   const double middle = (kTileSize - 1) / 2.0;
-  for (int j = 0; j < down; ++j)
-    for (int i = 0; i < across; ++i) {
-      LevelTile tile;
-      tile.x = marginX + i * kTileStep;
-      tile.y = marginY + j * kTileStep;
-      tile.centreX =
-          (tile.x + middle + 0.5) * level.factor - 0.5 - (fullWidth - 1) / 2.0;
-      tile.centreY =
-          (tile.y + middle + 0.5) * level.factor - 0.5 - (fullHeight - 1) / 2.0;
-      tiles.push_back(tile);
-    }
-  return tiles;
-}
-
-template <typename Wanted>
-const LevelTile *Nearest(const std::vector<LevelTile> &tiles, double x,
-                         double y, Wanted wanted) {
-  const LevelTile *nearest = nullptr;
-  double distance = 0;
-  for (const LevelTile &tile : tiles) {
-    if (!wanted(tile))
-      continue;
-    const double d = std::hypot(tile.centreX - x, tile.centreY - y);
-    if (!nearest || d < distance) {
-      nearest = &tile;
-      distance = d;
-    }
-  }
-  return nearest;
-}
-
-// The shift of the whole coarsest level, from the largest centred square
-// whose side is a power of two; no shift when it finds none.
-void GlobalShift(const Level &level, double &dx, double &dy) {
-  const int side = std::min(level.left.Width(), level.left.Height());
-  int size = kTileSize;
-  while (size * 2 <= side && size * 2 <= kCoarsestSide)
-    size *= 2;
-  const TileCorrelator correlator(size);
-  TileCorrelator::Workspace workspace(size);
-  const int x = (level.left.Width() - size) / 2;
-  const int y = (level.left.Height() - size) / 2;
-  const TileMatch match =
-      correlator.Match(workspace, level.left, x, y, level.right, x, y,
-                       size / 2 - 2, size / 2 - 2);
-  dx = match.found ? match.dx : 0;
-  dy = match.found ? match.dy : 0;
-}
-
-// Where a tile's content may lie in the right picture, in level pixels:
-// the global shift (given in full-size pixels) on the coarsest level. On a
-// finer one, vertically where the coarser level's fit puts it; horizontally,
-// since that depends on the depth, where the nearest coarser tile found a peak,
-// even one too low to count as a match (a small near object is only part of a
-// coarse tile), and where the nearest matched one did.
-std::vector<std::pair<double, double>> Predictions(const LevelTile &tile,
-                                                   const LevelResult *coarser,
-                                                   int factor, double globalDx,
-                                                   double globalDy) {
-  if (!coarser)
-    return {{globalDx / factor, globalDy / factor}};
-  const LevelTile *peaked = Nearest(
-      coarser->tiles, tile.centreX, tile.centreY, [](const LevelTile &t) {
-        return t.peaked && t.strength >= kLeastHintStrength;
-      });
-  const LevelTile *matched =
-      Nearest(coarser->tiles, tile.centreX, tile.centreY,
-              [](const LevelTile &t) { return t.matched; });
-  std::vector<std::pair<double, double>> predictions;
-  for (const LevelTile *from : {peaked, matched}) {
-    if (!from)
-      continue;
-    const double dy = coarser->fit.fitted
-                          ? coarser->fit.model.At(tile.centreX, tile.centreY)
-                          : from->dy;
-    if (predictions.empty() ||
-        std::abs(predictions[0].first - from->dx / factor) > kRefineRadius / 2)
-      predictions.push_back({from->dx / factor, dy / factor});
-  }
-  if (predictions.empty())
-    predictions.push_back({globalDx / factor, globalDy / factor});
-  return predictions;
-}
-
-// Matches every tile of `level` at each of its predictions and keeps the
-// highest peak.
-void MatchLevel(const Level &level, const LevelResult *coarser, double globalDx,
-                double globalDy, int threads, std::vector<LevelTile> &tiles) {
+  std::vector<TileShift> tiles(std::size_t(across) * down);
+  std::vector<std::uint8_t> matched(tiles.size(), 0);
   const TileCorrelator correlator(kTileSize);
-  const int width = level.left.Width();
-  const int height = level.left.Height();
-  const int searchY = coarser ? kRefineRadius : kWidestSearch;
   RunInBands(
       static_cast<int>(tiles.size()), threads, 16, [&](int begin, int end) {
         TileCorrelator::Workspace workspace(kTileSize);
         for (int i = begin; i < end; ++i) {
-          LevelTile &tile = tiles[i];
-          bool tried = false;
-          for (const auto &[predictX, predictY] :
-               Predictions(tile, coarser, level.factor, globalDx, globalDy)) {
-            const int wantX = tile.x + static_cast<int>(std::lround(predictX));
-            const int wantY = tile.y + static_cast<int>(std::lround(predictY));
-            const int rightX = std::clamp(wantX, 0, width - kTileSize);
-            const int rightY = std::clamp(wantY, 0, height - kTileSize);
-            if (std::abs(rightX - wantX) > kRefineRadius / 2 ||
-                std::abs(rightY - wantY) > kRefineRadius / 2)
+          const int x0 = marginX + (i % across) * kTileStep;
+          const int y0 = marginY + (i / across) * kTileStep;
+          const double cx = FromCentre(x0 + middle, level.factor, width);
+          const double cy = FromCentre(y0 + middle, level.factor, height);
+          const double predictY = first.At(cx, cy) / f;
+          double strongest = 0;
+          for (const double dx : Suggestions(features, cx, cy, level.factor)) {
+            const int wantX = x0 + static_cast<int>(std::lround(dx / f));
+            const int wantY = y0 + static_cast<int>(std::lround(predictY));
+            const int rightX = std::clamp(wantX, 0, w - kTileSize);
+            const int rightY = std::clamp(wantY, 0, h - kTileSize);
+            if (std::abs(rightX - wantX) > kTileSearchX / 2 ||
+                std::abs(rightY - wantY) > kTileSearchY / 2)
               continue;
-            const TileMatch match = correlator.Match(
-                workspace, level.left, tile.x, tile.y, level.right, rightX,
-                rightY, kWidestSearch, searchY);
-            tile.textured = tile.textured || !match.flat;
-            if (!match.found || (tried && match.strength <= tile.strength))
+            const TileMatch match =
+                correlator.Match(workspace, level.left, x0, y0, level.right,
+                                 rightX, rightY, kTileSearchX, kTileSearchY);
+            if (!match.found || match.strength < kLeastStrength ||
+                match.strength <= strongest)
               continue;
-            tried = true;
-            tile.peaked = true;
-            tile.strength = match.strength;
-            tile.matched = match.strength >= kLeastStrength &&
-                           (coarser || match.strength >=
-                                           kLeastDistinctness * match.runnerUp);
-            tile.dx = (rightX - tile.x + match.dx) * level.factor;
-            tile.dy = (rightY - tile.y + match.dy) * level.factor;
+            strongest = match.strength;
+            tiles[i] = {cx, cy, (rightX - x0 + match.dx) * f,
+                        (rightY - y0 + match.dy) * f, match.strength};
+            matched[i] = 1;
           }
         }
       });
+  std::vector<TileShift> found;
+  for (std::size_t i = 0; i < tiles.size(); ++i)
+    if (matched[i])
+      found.push_back(tiles[i]);
+  return found;
 }
 
-VerticalFit FitLevel(const Level &level, const std::vector<LevelTile> &tiles,
-                     std::vector<int> &fitted) {
-  std::vector<TileShift> shifts;
-  fitted.clear();
-  for (int i = 0; i < static_cast<int>(tiles.size()); ++i) {
-    const LevelTile &tile = tiles[i];
-    if (!tile.matched)
-      continue;
-    shifts.push_back(
-        {tile.centreX, tile.centreY, tile.dx, tile.dy, tile.strength});
-    fitted.push_back(i);
-  }
-  return FitVerticalModel(shifts, 1.0 * level.factor);
-}
-
-double Spread(const std::vector<double> &values) {
+double Spread(const std::vector<TileShift> &shifts,
+              const std::vector<bool> &chosen, bool across) {
   double sum = 0;
   double squares = 0;
-  for (double v : values) {
+  double n = 0;
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    if (!chosen[i])
+      continue;
+    const double v = across ? shifts[i].x : shifts[i].y;
     sum += v;
     squares += v * v;
+    n += 1;
   }
-  const double n = static_cast<double>(values.size());
+  if (n == 0)
+    return 0;
   const double mean = sum / n;
   return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+double MedianResidual(const std::vector<TileShift> &shifts,
+                      const VerticalModel &model) {
+  std::vector<double> residuals;
+  residuals.reserve(shifts.size());
+  for (const TileShift &s : shifts)
+    residuals.push_back(std::abs(s.dy - model.At(s.x, s.y)));
+  if (residuals.empty())
+    return 0;
+  std::nth_element(residuals.begin(), residuals.begin() + residuals.size() / 2,
+                   residuals.end());
+  return residuals[residuals.size() / 2];
 }
 
 PairAlignment NotFound(AlignmentFailure failure, int tried = 0, int used = 0) {
   PairAlignment alignment;
   alignment.failure = failure;
-  alignment.tilesTried = tried;
-  alignment.tilesUsed = used;
+  alignment.matchesTried = tried;
+  alignment.matchesUsed = used;
+  return alignment;
+}
+
+// The rotation and scale the model's first-order terms stand for: dy = a x
+// + b y, where a = s sin(angle) and b = s cos(angle) - 1 for the left
+// picture turned by the angle and scaled by s.
+void SetRotationAndScale(PairAlignment &alignment) {
+  const double a = alignment.model.perX;
+  const double b = alignment.model.perY;
+  alignment.rotationDegrees = std::atan2(a, 1 + b) * 180 / std::numbers::pi;
+  alignment.scale = std::hypot(a, 1 + b);
+  alignment.verticalOffset = alignment.model.offset;
+}
+
+bool WithinLimits(const PairAlignment &alignment, int width, int height) {
+  if (std::abs(alignment.rotationDegrees) > kMostRotationDegrees ||
+      std::abs(alignment.scale - 1) > kMostScaleChange)
+    return false;
+  const double x = width / 2.0;
+  const double y = height / 2.0;
+  const double keystone = std::abs(alignment.model.perXY) * x * y +
+                          std::abs(alignment.model.perYY) * y * y;
+  return keystone <= kMostKeystoneShare * height;
+}
+
+// Checks a fit against the matches it was made from: enough agree, they
+// spread over the picture (else only the offset is fitted), the fit leaves
+// less vertical disparity than no correction, and keeps within the limits.
+PairAlignment Checked(const std::vector<TileShift> &shifts, double tolerance,
+                      ModelTerms terms, int width, int height) {
+  const int tried = static_cast<int>(shifts.size());
+  VerticalFit fit = FitVerticalModel(shifts, tolerance, terms);
+  if (!fit.fitted || fit.inlierCount < kLeastMatches ||
+      fit.inlierCount < kLeastAgreeingShare * tried)
+    return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
+  PairAlignment alignment;
+  alignment.terms = terms;
+  if (terms != ModelTerms::kOffset &&
+      (Spread(shifts, fit.inliers, true) < kLeastSpread * width ||
+       Spread(shifts, fit.inliers, false) < kLeastSpread * height)) {
+    fit = FitVerticalModel(shifts, tolerance, ModelTerms::kOffset);
+    if (!fit.fitted || fit.inlierCount < kLeastMatches ||
+        fit.inlierCount < kLeastAgreeingShare * tried)
+      return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
+    alignment.terms = ModelTerms::kOffset;
+    alignment.reduced = true;
+  }
+  alignment.model = fit.model;
+  alignment.matchesTried = tried;
+  alignment.matchesUsed = fit.inlierCount;
+  alignment.residual = MedianResidual(shifts, fit.model);
+  alignment.residualBefore = MedianResidual(shifts, VerticalModel{});
+  SetRotationAndScale(alignment);
+  if (alignment.residualBefore > kAlreadyLinedUp &&
+      alignment.residual > kMostResidualShare * alignment.residualBefore) {
+    alignment.failure = AlignmentFailure::kNotBetter;
+    return alignment;
+  }
+  if (!WithinLimits(alignment, width, height)) {
+    alignment.failure = AlignmentFailure::kBeyondLimits;
+    return alignment;
+  }
+  alignment.found = true;
+  return alignment;
+}
+
+// The window from the scene's disparities; without enough pixels matched,
+// from the agreeing matches'.
+int WindowShift(const Level &working, const PairAlignment &alignment,
+                const std::vector<TileShift> &shifts, int width, int height,
+                int threads) {
+  const VerticalModel &m = alignment.model;
+  std::vector<double> remaining;
+  for (const TileShift &s : shifts)
+    if (std::abs(s.dy - m.At(s.x, s.y)) <= 2.0 * working.factor)
+      remaining.push_back(s.dx - (m.perY * s.x - m.perX * s.y));
+  if (remaining.empty())
+    for (const TileShift &s : shifts)
+      remaining.push_back(s.dx - (m.perY * s.x - m.perX * s.y));
+  std::sort(remaining.begin(), remaining.end());
+  const double nearestMatch =
+      remaining[static_cast<std::size_t>(kNearestShare * remaining.size())];
+  // The range looked in: that of the matches, and on the near side, where
+  // the matches are the fewest (thin or small near things match no tile),
+  // half as far again and at least an eighth of the width further.
+  const double low = remaining.front();
+  const double high = remaining.back();
+  const double reach = std::max(high - low, 0.02 * width);
+  const Level level = HalvedTo(working, kWindowPixels);
+  WindowSearch search;
+  search.factor = level.factor;
+  search.fullWidth = width;
+  search.fullHeight = height;
+  search.vertical = m;
+  search.lowestDx = std::max(low - std::max(0.5 * reach, 0.125 * width),
+                             -kMostDisparityShare * width);
+  search.highestDx = std::min(high + 0.25 * reach, kMostDisparityShare * width);
+  search.threads = threads;
+  const std::optional<double> nearest =
+      NearestDisparity(level.left, level.right, search, kNearestShare);
+  return static_cast<int>(std::lround(nearest.value_or(nearestMatch)));
+}
+
+struct Matched {
+  PairMatches matches;
+  Level working;
+  // The features the first fit agrees with.
+  std::vector<TileShift> features;
+};
+
+Matched Match(const PictureView &left, const PictureView &right,
+              const AlignmentRequest &request) {
+  Matched matched;
+  PairMatches &out = matched.matches;
+  out.width = left.width;
+  out.height = left.height;
+  if (left.width != right.width || left.height != right.height) {
+    out.failure = AlignmentFailure::kSizesDiffer;
+    return matched;
+  }
+  const int width = left.width;
+  const int height = left.height;
+  const int factor = FactorFor(width, height, kWorkingPixels);
+  if (width / factor < 2 * kTileSize || height / factor < 2 * kTileSize) {
+    out.failure = AlignmentFailure::kTooSmall;
+    return matched;
+  }
+  Level &working = matched.working;
+  const int cores = request.threads > 0 ? request.threads : UsableProcessors();
+  RunInBands(2, cores, 1, [&](int begin, int end) {
+    const int threads = std::max(1, cores / 2);
+    for (int eye = begin; eye < end; ++eye)
+      (eye == 0 ? working.left : working.right) =
+          GreyImage::Downscaled(eye == 0 ? left : right, factor, threads);
+  });
+  working.factor = factor;
+  const Level small = HalvedTo(working, kFeaturePixels);
+  const std::vector<TileShift> features =
+      FeatureShifts(small, width, height, request.threads);
+  if (static_cast<int>(features.size()) < kLeastMatches) {
+    out.failure = features.empty() ? AlignmentFailure::kFlat
+                                   : AlignmentFailure::kTooFewMatches;
+    out.shifts = features;
+    return matched;
+  }
+  const VerticalFit first = FitVerticalModel(
+      features, kFeatureTolerance * small.factor, ModelTerms::kSimilarity);
+  if (!first.fitted || first.inlierCount < kLeastMatches) {
+    out.failure = AlignmentFailure::kTooFewMatches;
+    out.shifts = features;
+    return matched;
+  }
+  for (std::size_t i = 0; i < features.size(); ++i)
+    if (first.inliers[i])
+      matched.features.push_back(features[i]);
+  // Where the first fit is wrong, the tiles find nothing where it says.
+  out.shifts = TileShifts(working, width, height, first.model, matched.features,
+                          request.threads);
+  if (static_cast<int>(out.shifts.size()) < kLeastMatches)
+    out.failure = AlignmentFailure::kTooFewMatches;
+  return matched;
+}
+
+double ToleranceFor(const PairMatches &matches) {
+  return matches.width > 0
+             ? FactorFor(matches.width, matches.height, kWorkingPixels)
+             : 1.0;
+}
+
+PairAlignment Align(const PictureView &left, const PictureView &right,
+                    const AlignmentRequest &request) {
+  Matched matched = Match(left, right, request);
+  const PairMatches &matches = matched.matches;
+  const int tried = static_cast<int>(matches.shifts.size());
+  if (matches.failure != AlignmentFailure::kNone)
+    return NotFound(matches.failure, tried);
+  const int width = left.width;
+  const int height = left.height;
+  PairAlignment alignment;
+  if (request.given) {
+    alignment.model = *request.given;
+    alignment.terms = request.terms;
+    alignment.matchesTried = tried;
+    alignment.residual = MedianResidual(matches.shifts, *request.given);
+    alignment.residualBefore = MedianResidual(matches.shifts, VerticalModel{});
+    for (const TileShift &s : matches.shifts)
+      if (std::abs(s.dy - request.given->At(s.x, s.y)) <= ToleranceFor(matches))
+        ++alignment.matchesUsed;
+    SetRotationAndScale(alignment);
+    alignment.found = true;
+  } else {
+    alignment = Checked(matches.shifts, ToleranceFor(matches), request.terms,
+                        width, height);
+    if (alignment.failure != AlignmentFailure::kNone)
+      return alignment;
+  }
+  alignment.horizontalShift =
+      WindowShift(matched.working, alignment, matches.shifts, width, height,
+                  request.threads);
   return alignment;
 }
 
@@ -263,8 +455,10 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
     return "the pictures are too small";
   case AlignmentFailure::kFlat:
     return "the pictures are too flat";
-  case AlignmentFailure::kTooFewTiles:
-    return "too few matched tiles";
+  case AlignmentFailure::kTooFewMatches:
+    return "too few matches agree";
+  case AlignmentFailure::kNotBetter:
+    return "the correction would not line the eyes up better";
   case AlignmentFailure::kBeyondLimits:
     return "the eyes differ by more than a small rotation and size";
   case AlignmentFailure::kNoMemory:
@@ -273,112 +467,41 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
   return "unknown";
 }
 
-namespace {
-
-PairAlignment Align(const PictureView &left, const PictureView &right,
-                    int threads) {
-  if (left.width != right.width || left.height != right.height)
-    return NotFound(AlignmentFailure::kSizesDiffer);
-  const int width = left.width;
-  const int height = left.height;
-  const int factor = WorkingFactor(width, height);
-  if (width / factor < 2 * kTileSize || height / factor < 2 * kTileSize)
-    return NotFound(AlignmentFailure::kTooSmall);
-
-  std::vector<Level> levels(1);
-  levels[0].left = GreyImage::Downscaled(left, factor, threads);
-  levels[0].right = GreyImage::Downscaled(right, factor, threads);
-  levels[0].factor = factor;
-  while (true) {
-    const Level &last = levels.back();
-    const int w = last.left.Width();
-    const int h = last.left.Height();
-    if (std::max(w, h) <= kCoarsestSide || std::min(w, h) / 2 < kTileSize)
-      break;
-    Level half;
-    half.left = last.left.Halved();
-    half.right = last.right.Halved();
-    half.factor = last.factor * 2;
-    levels.push_back(std::move(half));
+PairMatches MatchPair(const PictureView &left, const PictureView &right,
+                      const AlignmentRequest &request) {
+  try {
+    return Match(left, right, request).matches;
+  } catch (const std::bad_alloc &) {
+    PairMatches none;
+    none.failure = AlignmentFailure::kNoMemory;
+    return none;
   }
-
-  double globalDx = 0;
-  double globalDy = 0;
-  GlobalShift(levels.back(), globalDx, globalDy);
-  globalDx *= levels.back().factor;
-  globalDy *= levels.back().factor;
-
-  LevelResult coarser;
-  LevelResult current;
-  std::vector<int> fitted;
-  for (int k = static_cast<int>(levels.size()) - 1; k >= 0; --k) {
-    current.tiles = TileGrid(levels[k], width, height);
-    MatchLevel(levels[k],
-               k + 1 < static_cast<int>(levels.size()) ? &coarser : nullptr,
-               globalDx, globalDy, threads, current.tiles);
-    current.fit = FitLevel(levels[k], current.tiles, fitted);
-    coarser = std::move(current);
-  }
-  const LevelResult &finest = coarser;
-
-  const int tried = static_cast<int>(
-      std::count_if(finest.tiles.begin(), finest.tiles.end(),
-                    [](const LevelTile &t) { return t.textured; }));
-  if (tried < kLeastTiles)
-    return NotFound(AlignmentFailure::kFlat, tried);
-  const VerticalFit &fit = finest.fit;
-  if (!fit.fitted || fit.inlierCount < kLeastTiles)
-    return NotFound(AlignmentFailure::kTooFewTiles, tried, fit.inlierCount);
-
-  std::vector<const LevelTile *> used;
-  for (std::size_t i = 0; i < fitted.size(); ++i)
-    if (fit.inliers[i])
-      used.push_back(&finest.tiles[fitted[i]]);
-  std::vector<double> xs;
-  std::vector<double> ys;
-  for (const LevelTile *tile : used) {
-    xs.push_back(tile->centreX);
-    ys.push_back(tile->centreY);
-  }
-  if (Spread(xs) < kLeastSpread * width || Spread(ys) < kLeastSpread * height)
-    return NotFound(AlignmentFailure::kTooFewTiles, tried, fit.inlierCount);
-
-  // dy = offset + a x + b y, where a = s sin(angle) and b = s cos(angle) - 1
-  // for the left picture turned by the angle and scaled by s.
-  const double a = fit.model.perX;
-  const double b = fit.model.perY;
-  PairAlignment alignment;
-  alignment.rotationDegrees = std::atan2(a, 1 + b) * 180 / std::numbers::pi;
-  alignment.scale = std::hypot(a, 1 + b);
-  alignment.verticalOffset = fit.model.offset;
-  alignment.tilesTried = tried;
-  alignment.tilesUsed = fit.inlierCount;
-  if (std::abs(alignment.rotationDegrees) > kMostRotationDegrees ||
-      std::abs(alignment.scale - 1) > kMostScaleChange)
-    return NotFound(AlignmentFailure::kBeyondLimits, tried, fit.inlierCount);
-
-  // The horizontal displacement left once the rotation and the scale have
-  // moved the left picture: dx - (b x - a y).
-  std::vector<double> remaining;
-  for (const LevelTile *tile : used)
-    remaining.push_back(tile->dx - (b * tile->centreX - a * tile->centreY));
-  const std::size_t nearest = static_cast<std::size_t>(
-      std::ceil(kNearestShare * static_cast<double>(remaining.size())));
-  const std::size_t rank = nearest > 0 ? nearest - 1 : 0;
-  std::nth_element(remaining.begin(), remaining.begin() + rank,
-                   remaining.end());
-  alignment.horizontalShift = static_cast<int>(std::lround(remaining[rank]));
-  alignment.found = true;
-  return alignment;
 }
 
-} // namespace
-
 PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
-                            int threads) {
+                            const AlignmentRequest &request) {
   try {
-    return Align(left, right, threads);
+    return Align(left, right, request);
   } catch (const std::bad_alloc &) {
     return NotFound(AlignmentFailure::kNoMemory);
   }
+}
+
+PairAlignment FitPairs(const std::vector<PairMatches> &pairs,
+                       ModelTerms terms) {
+  std::vector<TileShift> all;
+  int width = 0;
+  int height = 0;
+  double tolerance = 1;
+  for (const PairMatches &pair : pairs) {
+    if (pair.failure != AlignmentFailure::kNone)
+      continue;
+    all.insert(all.end(), pair.shifts.begin(), pair.shifts.end());
+    width = pair.width;
+    height = pair.height;
+    tolerance = ToleranceFor(pair);
+  }
+  if (all.empty())
+    return NotFound(AlignmentFailure::kTooFewMatches);
+  return Checked(all, tolerance, terms, width, height);
 }

@@ -16,7 +16,7 @@ constexpr std::uint32_t kOne = 1u << kWeightBits;
 constexpr std::uint32_t kHalfOfProduct = 1u << (2 * kWeightBits - 1);
 
 // Where each target pixel of a row comes from: (startX + stepX x, startY +
-// stepY x).
+// stepY x), before the keystone terms.
 struct SourceLine {
   double startX;
   double startY;
@@ -24,19 +24,65 @@ struct SourceLine {
   double stepY;
 };
 
+// Undoes the warp's rotation, scale and shift; the keystone terms, which
+// depend on where the pixel came from, are undone by fixed-point steps,
+// each of which shrinks the error by the terms' small slope.
+class WarpInverse {
+public:
+  WarpInverse(const LeftWarp &warp, int width, int height)
+      : warp(warp), cx((width - 1) / 2.0), cy((height - 1) / 2.0),
+        c(std::cos(warp.rotationDegrees * std::numbers::pi / 180) / warp.scale),
+        s(std::sin(warp.rotationDegrees * std::numbers::pi / 180) /
+          warp.scale) {}
+
+  SourceLine Line(int y) const {
+    const double qy = y - warp.shiftDown - cy;
+    return {-c * cx + s * qy + cx, s * cx + c * qy + cy, c, -s};
+  }
+
+  // The source of target pixel x of the row `line` belongs to.
+  void Locate(const SourceLine &line, int x, double &sx, double &sy) const {
+    sx = line.startX + line.stepX * x;
+    sy = line.startY + line.stepY * x;
+    if (!warp.HasKeystone())
+      return;
+    const double linearX = sx;
+    const double linearY = sy;
+    for (int step = 0; step < kKeystoneSteps; ++step) {
+      const double px = sx - cx;
+      const double py = sy - cy;
+      const double down = warp.perXY * px * py + warp.perYY * py * py;
+      // Moving the target up by `down` moves the source by the inverse
+      // rotation and scale of that.
+      sx = linearX + s * -down;
+      sy = linearY + c * -down;
+    }
+  }
+
+private:
+  static constexpr int kKeystoneSteps = 3;
+  LeftWarp warp;
+  double cx, cy, c, s;
+};
+
+bool Inside(double sx, double sy, int width, int height) {
+  return sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5;
+}
+
 template <int kSourceBytes, int kTargetBytes>
 void WarpRow(const PictureView &source, std::uint8_t *out,
-             const SourceLine &line) {
+             const WarpInverse &inverse, const SourceLine &line) {
   const int width = source.width;
   const int height = source.height;
   const double lastX = width - 1;
   const double lastY = height - 1;
   for (int x = 0; x < width; ++x, out += kTargetBytes) {
-    const double sx = line.startX + line.stepX * x;
-    const double sy = line.startY + line.stepY * x;
+    double sx;
+    double sy;
+    inverse.Locate(line, x, sx, sy);
     if constexpr (kTargetBytes == 4)
       out[3] = 255;
-    if (!(sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5)) {
+    if (!Inside(sx, sy, width, height)) {
       out[0] = out[1] = out[2] = 0;
       continue;
     }
@@ -70,22 +116,23 @@ void WarpRow(const PictureView &source, std::uint8_t *out,
 template <int kSourceBytes, int kTargetBytes>
 void WarpRows(const PictureView &source, const MutablePictureView &target,
               const LeftWarp &warp, int threads) {
-  const double angle = warp.rotationDegrees * std::numbers::pi / 180;
-  // The inverse of the warp: from a target pixel back to the source.
-  const double c = std::cos(angle) / warp.scale;
-  const double s = std::sin(angle) / warp.scale;
-  const double cx = (source.width - 1) / 2.0;
-  const double cy = (source.height - 1) / 2.0;
+  const WarpInverse inverse(warp, source.width, source.height);
   RunInBands(source.height, threads, 16, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      const double qy = y - warp.shiftDown - cy;
-      const SourceLine line{-c * cx + s * qy + cx, s * cx + c * qy + cy, c, -s};
-      WarpRow<kSourceBytes, kTargetBytes>(source, target.Row(y), line);
-    }
+    for (int y = begin; y < end; ++y)
+      WarpRow<kSourceBytes, kTargetBytes>(source, target.Row(y), inverse,
+                                          inverse.Line(y));
   });
 }
 
 } // namespace
+
+WarpSource SourceOf(const LeftWarp &warp, int width, int height, int x, int y) {
+  const WarpInverse inverse(warp, width, height);
+  WarpSource source;
+  inverse.Locate(inverse.Line(y), x, source.x, source.y);
+  source.inside = Inside(source.x, source.y, width, height);
+  return source;
+}
 
 bool WarpLeftPicture(const PictureView &source,
                      const MutablePictureView &target, const LeftWarp &warp,

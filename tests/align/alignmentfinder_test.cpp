@@ -137,7 +137,7 @@ TEST(AlignmentFinderTest, UndoesKnownWarpsOfRealPairs) {
     EXPECT_LE(error.scale, kScaleLimit);
     // The nearest part of the scene stays where it was.
     EXPECT_NEAR(found.horizontalShift, unwarped.horizontalShift, 2);
-    EXPECT_GT(found.tilesUsed, found.tilesTried / 2);
+    EXPECT_GT(found.matchesUsed, found.matchesTried / 2);
   }
 }
 
@@ -149,7 +149,7 @@ TEST(AlignmentFinderTest, WholePixelShiftIsAppliedWithoutResampling) {
   ASSERT_TRUE(found.found);
   EXPECT_NEAR(found.verticalOffset, -6, 0.1);
   const AppliedAlignment applied = ApplyAlignment(
-      found, AutoAlignMode::kFull, 0, 0, left.width, left.height);
+      found, AutoAlignMode::kFull, {}, 0, 0, left.width, left.height);
   EXPECT_FALSE(applied.warpLeft);
   EXPECT_EQ(applied.dy, -6);
   EXPECT_EQ(applied.dx, found.horizontalShift);
@@ -165,7 +165,10 @@ TEST(AlignmentFinderTest, RepeatedTextureAndTwoDepths) {
   EXPECT_NEAR(found.horizontalShift, -kNear, 1);
 
   // The same result on one thread, and from a canvas' 4-byte pixels.
-  const PairAlignment alone = FindAlignment(left.View(), right.View(), 1);
+  AlignmentRequest oneThread;
+  oneThread.threads = 1;
+  const PairAlignment alone =
+      FindAlignment(left.View(), right.View(), oneThread);
   EXPECT_EQ(alone.verticalOffset, found.verticalOffset);
   EXPECT_EQ(alone.horizontalShift, found.horizontalShift);
   std::vector<std::uint8_t> canvas(4 * left.bgr.size() / 3, 255);
@@ -201,7 +204,7 @@ TEST(AlignmentFinderTest, PairsItCannotAlign) {
       {"flat", grey(800, 600), grey(800, 600), AlignmentFailure::kFlat},
       {"one eye flat", textured, grey(800, 600), AlignmentFailure::kFlat},
       {"unrelated noise", noise(800, 600, 1), noise(800, 600, 2),
-       AlignmentFailure::kTooFewTiles},
+       AlignmentFailure::kTooFewMatches},
       {"too small", noise(200, 127, 1), noise(200, 127, 1),
        AlignmentFailure::kTooSmall},
       {"sizes differ", textured, grey(800, 601),
@@ -260,7 +263,7 @@ TEST(AlignmentFinderTest, TooLittleMemoryIsSaidNotCrashedOn) {
             static_cast<int>(AlignmentFailure::kNoMemory));
   // With room for its copies but for few threads' stacks, the calling
   // thread does the work the system gives no thread for.
-  EXPECT_EQ(FailureUnderLimit(left, right, 24 << 20, false),
+  EXPECT_EQ(FailureUnderLimit(left, right, 64 << 20, false),
             static_cast<int>(AlignmentFailure::kNone));
 }
 #endif

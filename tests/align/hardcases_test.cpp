@@ -1,0 +1,155 @@
+// The alignment on pairs that misled it: large vertical offsets, a fit
+// beyond the documented limits, and near parts of the scene thinner than a
+// tile, which the stereo window must still see.
+
+#include "batch/align/alignmentfinder.h"
+
+#include "tests/align/alignmenterror.h"
+#include "tests/align/stereoeye.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr double kCornerLimit = 0.6;
+constexpr double kRotationLimit = 0.03;
+constexpr double kScaleLimit = 0.0004;
+
+std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+  std::uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  return h ^ (h >> 15);
+}
+
+// Smooth detail at two scales, like a real surface.
+int Surface(int x, int y, std::uint32_t seed) {
+  const int gx = x >> 3;
+  const int gy = y >> 3;
+  const double fx = (x & 7) / 8.0;
+  const double fy = (y & 7) / 8.0;
+  const auto at = [&](int i, int j) {
+    return static_cast<double>(Hash(gx + i + 1000, gy + j + 1000, seed) & 255);
+  };
+  const double coarse = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
+                        (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
+  return static_cast<int>(0.75 * coarse + (Hash(x, y, seed + 1) & 63));
+}
+
+void Paint(StereoEye &eye, int x, int y, int level) {
+  std::uint8_t *p = eye.At(x, y);
+  p[0] = static_cast<std::uint8_t>(std::clamp(level - 10, 0, 255));
+  p[1] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
+  p[2] = static_cast<std::uint8_t>(std::clamp(level + 10, 0, 255));
+}
+
+const std::pair<StereoEye, StereoEye> &SharedPair() {
+  static const std::pair<StereoEye, StereoEye> pair{
+      ReadTgaEye(LUMIVEX_DATA_DIR "/aloe_L.tga"),
+      ReadTgaEye(LUMIVEX_DATA_DIR "/aloe_R.tga")};
+  return pair;
+}
+
+const std::pair<StereoEye, StereoEye> &SamplePair() {
+  static const std::pair<StereoEye, StereoEye> pair{
+      ReadTgaEye(LUMIVEX_SOURCE_DIR "/samples/aloe_L.tga"),
+      ReadTgaEye(LUMIVEX_SOURCE_DIR "/samples/aloe_R.tga")};
+  return pair;
+}
+
+// A found answer is right within the accuracy; a refusal is the other
+// honest answer. A wrong answer given as found fails.
+void ExpectRightOrRefused(const PairAlignment &found, const KnownWarp &warp,
+                          int width, int height) {
+  if (!found.found)
+    return;
+  const AlignmentError e = ErrorOf(found, warp, width, height);
+  EXPECT_LT(e.cornerPixels, kCornerLimit);
+  EXPECT_LE(e.rotationDegrees, kRotationLimit);
+  EXPECT_LE(e.scale, kScaleLimit);
+}
+
+TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
+  struct Case {
+    bool shared;
+    double down;
+    bool mustBeFound;
+  };
+  // Up to a tenth of the height must be found; beyond, found or refused.
+  const Case cases[] = {{true, 111, true},   {true, -111, true},
+                        {true, 150, false},  {true, 200, false},
+                        {false, 55, true},   {false, 150, false},
+                        {false, 200, false}, {false, -150, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.shared ? "shared " : "sample ") << c.down);
+    const auto &[left, right] = c.shared ? SharedPair() : SamplePair();
+    ASSERT_GT(left.width, 0);
+    const KnownWarp warp{0, 1, c.down};
+    const StereoEye moved = WarpedEye(left, 0, 1, c.down);
+    const PairAlignment found = FindAlignment(moved.View(), right.View());
+    if (c.mustBeFound) {
+      EXPECT_TRUE(found.found) << AlignmentFailureText(found.failure);
+    }
+    ExpectRightOrRefused(found, warp, left.width, left.height);
+  }
+}
+
+TEST(HardCasesTest, FitsBeyondTheLimitsAreRefused) {
+  const auto &[left, right] = SharedPair();
+  ASSERT_GT(left.width, 0);
+  struct Case {
+    KnownWarp warp;
+    bool within;
+  };
+  const Case cases[] = {
+      {{4.6, 1, 3}, true},
+      {{5.6, 1, 3}, false},
+      {{0, 1.045, 3}, true},
+      {{0, 0.945, 3}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.warp.degrees << " deg, " << c.warp.scale);
+    const StereoEye warped =
+        WarpedEye(left, c.warp.degrees, c.warp.scale, c.warp.down);
+    const PairAlignment found = FindAlignment(warped.View(), right.View());
+    EXPECT_EQ(found.found, c.within) << AlignmentFailureText(found.failure);
+    if (!c.within) {
+      EXPECT_EQ(found.failure, AlignmentFailure::kBeyondLimits);
+    }
+    ExpectRightOrRefused(found, c.warp, left.width, left.height);
+  }
+}
+
+// A far wall at a disparity of 20 px and, in front of it, stems a tile's
+// fifth wide at 90 px, covering 6 % of the frame: the window must stand at
+// the stems, not at the wall that fills every tile.
+TEST(HardCasesTest, TheWindowSeesNearPartsThinnerThanATile) {
+  constexpr int kWidth = 900;
+  constexpr int kHeight = 700;
+  constexpr int kFar = -20;
+  constexpr int kNear = -90;
+  const auto stem = [](int x, int y) {
+    return y >= 100 && y < 520 && (x % 150) >= 40 && (x % 150) < 53;
+  };
+  StereoEye left = BlankEye(kWidth, kHeight);
+  StereoEye right = BlankEye(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      Paint(right, x, y, stem(x, y) ? Surface(x, y, 5) + 40 : Surface(x, y, 4));
+      // The left eye sees each depth moved right by its disparity.
+      const int nearX = x + kNear;
+      Paint(left, x, y,
+            nearX >= 0 && stem(nearX, y) ? Surface(nearX, y, 5) + 40
+                                         : Surface(x + kFar, y, 4));
+    }
+  const PairAlignment found = FindAlignment(left.View(), right.View());
+  ASSERT_TRUE(found.found) << AlignmentFailureText(found.failure);
+  EXPECT_NEAR(found.horizontalShift, kNear, 3);
+}
+
+} // namespace
