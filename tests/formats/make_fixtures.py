@@ -362,6 +362,21 @@ def write_pngs(folder):
              trns_alpha=alphas, trns=bytes(alphas))
     png_case(folder, "palette2interlaced", rows(1, 2), 3, 2,
              palette=palette[:4], interlace=True)
+    png_case(folder, "palette1", rows(1, 1), 3, 1, palette=palette[:2])
+    png_case(folder, "palette2", rows(1, 2), 3, 2, palette=palette[:4],
+             trns_alpha=alphas[:4], trns=bytes(alphas[:4]))
+    every = [(i, 255 - i, i * 7 % 256) for i in range(256)]
+    png_case(folder, "palette8", rows(1, 8), 3, 8, palette=every,
+             trns_alpha=list(range(256)), trns=bytes(range(256)))
+    # Invalid: indices past the end of the palette (which PNG readers turn
+    # into black, grey or the first colour), and a tRNS chunk longer than
+    # the palette (which libpng drops and Pillow applies).
+    for name, interlace in (("paletteshort", False),
+                            ("paletteshortinterlaced", True)):
+        write_png(os.path.join(folder, name + ".png"), rows(1, 4), 3, 4,
+                  palette=palette[:5], interlace=interlace)
+    write_png(os.path.join(folder, "palettelongtrns.png"), rows(1, 2), 3, 2,
+              palette=palette[:4], trns=bytes(alphas[:5]))
 
     rgb = rows(3, 8)
     key = rgb[3][4]
