@@ -10,17 +10,17 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
 
-// How a run of tandem-batch ended, with its peak resident size.
+// How a run of tandem-batch ended; in a memory group, the most memory the
+// group held.
 struct Ended {
   bool exited = false;
   int status = -1;
   int signal = 0;
-  long long peakBytes = 0;
+  unsigned long long peakBytes = 0;
   std::string err;
 };
 
@@ -50,13 +50,12 @@ protected:
       _exit(121);
     }
     int wstatus = 0;
-    rusage usage{};
-    if (wait4(child, &wstatus, 0, &usage) != child)
+    if (waitpid(child, &wstatus, 0) != child)
       return ended;
     ended.exited = WIFEXITED(wstatus);
     ended.status = ended.exited ? WEXITSTATUS(wstatus) : -1;
     ended.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-    ended.peakBytes = usage.ru_maxrss * 1024ll;
+    ended.peakBytes = group ? group->PeakBytes() : 0;
     ended.err = ReadBytes(errPath);
     return ended;
   }
@@ -167,30 +166,39 @@ TEST_F(BatchDecodersTest, ChunksThatInflateFarNeverGetTheToolKilled) {
     }
   }
 
-  const Ended base = Run({plain, plain, Path("o.tga")});
+  // A group whose limit no run comes near stands for none: it only tells
+  // how much the run took.
+  constexpr unsigned long long kNoLimit = 1ull << 40;
+  const auto inGroup = [&](unsigned long long limit, const std::string &file) {
+    ControlGroup group(ControlGroup::kMemory, limit);
+    if (!group.Problem().empty())
+      return std::pair{Ended(), group.Problem()};
+    return std::pair{Run({file, plain, Path("o.tga")}, &group), std::string()};
+  };
+  const auto [base, problem] = inGroup(kNoLimit, plain);
+  if (!problem.empty())
+    GTEST_SKIP() << problem;
   ASSERT_EQ(base.status, 0) << base.err;
-  std::printf("no limit, plain 2 x 2 PNG: status 0, peak %lld KiB\n",
+  std::printf("no limit, plain.png: status 0, peak %llu KiB\n",
               base.peakBytes >> 10);
   for (const Bomb &bomb : bombs) {
     if (bomb.mebibytes < 1024)
       continue;
-    const Ended run = Run({bomb.name, plain, Path("o.tga")});
+    const Ended run = inGroup(kNoLimit, bomb.name).first;
     EXPECT_EQ(run.status, 0) << bomb.name << ": " << run.err;
-    EXPECT_LT(run.peakBytes, base.peakBytes + (24ll << 20)) << bomb.name;
-    std::printf("no limit, %s: status %d, peak %lld KiB\n",
+    EXPECT_GT(run.peakBytes, 0u);
+    EXPECT_LT(run.peakBytes, base.peakBytes + (24ull << 20)) << bomb.name;
+    std::printf("no limit, %s: status %d, peak %llu KiB\n",
                 bomb.name.substr(folder.size() + 1).c_str(), run.status,
                 run.peakBytes >> 10);
   }
 
   for (const unsigned long long limit :
        {32ull << 20, 64ull << 20, 128ull << 20, 256ull << 20, 1ull << 30}) {
-    ControlGroup group(ControlGroup::kMemory, limit);
-    if (!group.Problem().empty())
-      GTEST_SKIP() << group.Problem();
     for (const Bomb &bomb : bombs) {
       SCOPED_TRACE(bomb.name + " in " + std::to_string(limit >> 20) + " MiB");
       std::filesystem::remove(Path("o.tga"));
-      const Ended run = Run({bomb.name, plain, Path("o.tga")}, &group);
+      const Ended run = inGroup(limit, bomb.name).first;
       EXPECT_EQ(run.signal, 0);
       EXPECT_TRUE(run.exited);
       if (run.status == 6) {
@@ -199,7 +207,7 @@ TEST_F(BatchDecodersTest, ChunksThatInflateFarNeverGetTheToolKilled) {
         EXPECT_EQ(run.status, 0) << run.err;
       }
       EXPECT_EQ(std::filesystem::exists(Path("o.tga")), run.status == 0);
-      std::printf("%llu MiB, %s: status %d, signal %d, peak %lld KiB\n",
+      std::printf("%llu MiB, %s: status %d, signal %d, peak %llu KiB\n",
                   limit >> 20, bomb.name.substr(folder.size() + 1).c_str(),
                   run.status, run.signal, run.peakBytes >> 10);
     }
