@@ -67,10 +67,10 @@ DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
     return DecoderFailure(handle);
 
   if (upright) {
-    if (const Outcome refused =
+    if (DecodeStatus refused =
             ApplyOrientation(ReadExifOrientation(header.exif), decoded);
-        refused != Outcome::kOk)
-      return Refused(refused);
+        !refused.Ok())
+      return refused;
   }
   picture = std::move(decoded);
   return {};

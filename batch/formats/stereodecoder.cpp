@@ -87,9 +87,9 @@ DecodeStatus DecodeJps(const std::uint8_t *data, std::size_t size,
   leftHalf.height = both.height;
   leftHalf.pixels = std::move(both.pixels);
   for (DecodedPicture *eye : {&leftHalf, &rightHalf})
-    if (const Outcome refused = ApplyOrientation(orientation, *eye);
-        refused != Outcome::kOk)
-      return Refused(refused);
+    if (DecodeStatus refused = ApplyOrientation(orientation, *eye);
+        !refused.Ok())
+      return refused;
 
   const bool crossEyed = order == JpsOrder::kCrossEyed;
   left = std::move(crossEyed ? rightHalf : leftHalf);

@@ -1,9 +1,13 @@
 #include "batch/formats/jpegdecoder.h"
 
+#include "batch/formats/exiforientation.h"
+#include "batch/formats/jpegencoder.h"
 #include "batch/formats/jpegheader.h"
+#include "platform/memorybytesink.h"
 #include "tests/formats/formatfixtures.h"
 #include "tests/support/procstatus.h"
 
+#include <algorithm>
 #include <sys/resource.h>
 #include <vector>
 
@@ -233,6 +237,41 @@ TEST(JpegDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
               return JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
             }).result,
             Outcome::kSizeNotSupported);
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Room for the decoded picture but not for its turned copy: the memory
+// message, with the size of the store that could not be had.
+TEST(JpegDecoder, NoMemoryToTurnThePictureGivesTheMemoryMessage) {
+  MemoryByteSink jpeg;
+  {
+    DecodedPicture flat;
+    ASSERT_TRUE(AllocatePicture(6000, 4000, flat).Ok());
+    std::fill_n(flat.pixels.get(), 3 * 6000 * 4000, std::uint8_t{120});
+    ASSERT_TRUE(EncodeJpeg(ViewOf(flat), jpeg).ok);
+  }
+  // An EXIF block of one entry, orientation 6, after the start marker.
+  const std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0"
+                         "\x01\0\0\0\x06\0\0\0\0\0\0\0",
+                         32);
+  const std::string turned =
+      jpeg.bytes.substr(0, 2) + "\xFF\xE1" +
+      std::string{'\0', static_cast<char>(2 + exif.size())} + exif +
+      jpeg.bytes.substr(2);
+  JpegHeader header;
+  ASSERT_TRUE(ParseJpegHeader(Bytes(turned), turned.size(), header));
+  ASSERT_EQ(ReadExifOrientation(header.exif), 6);
+  DecodedPicture picture;
+  const DecodeStatus status = UnderAddressLimit(
+      [&] {
+        return JpegDecoder().Decode(Bytes(turned), turned.size(), picture);
+      },
+      100ull << 20);
+  EXPECT_EQ(status.result, Outcome::kSizeNotSupported);
+  EXPECT_EQ(status.Message(),
+            "not enough memory for a 4000 x 6000 picture now");
+  EXPECT_EQ(picture.pixels, nullptr);
 }
 #endif
 
