@@ -1,8 +1,10 @@
 """Writes the picture files the format tests read, and beside each the pixels
 an independent decoder gives for it, as a binary PPM (NAME.expected.ppm).
 
-JPEG, MPO and JPS files are written by Pillow or ImageMagick and their
-expected pixels come from Pillow's decoding (libjpeg-turbo, as ours). PNG
+JPEG, MPO and JPS files are written by Pillow or ImageMagick (EXIF blocks
+and an MP index of three pictures are put together here around them) and
+their expected pixels come from Pillow's decoding (libjpeg-turbo, as ours)
+and its EXIF orientation. PNG
 files are written here sample by sample, so that every colour type, bit
 depth, transparency and interlacing can be made, and their expected pixels
 are worked out from the samples themselves.
