@@ -75,8 +75,12 @@ void FuzzJpeg(const std::uint8_t *data, std::size_t size) {
         DecodeJps(data, size, JpsOrder::kCrossEyed, left, right);
     CheckPicture(halves, left);
     CheckPicture(halves, right);
+    // Each stored half turned on its own.
+    const int half = header.width / 2;
     if (halves.Ok())
-      Require(left.width == picture.width / 2 && right.width == left.width);
+      Require(left.width == (turned ? header.height : half) &&
+              left.height == (turned ? half : header.height) &&
+              right.width == left.width && right.height == left.height);
   }
 
   if (!header.mpf.Found())

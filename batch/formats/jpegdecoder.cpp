@@ -40,6 +40,8 @@ DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
   // TurboJPEG fails to make a handle only when it has no memory.
   if (!handle)
     return MemoryRefused();
+  JpegHeader header;
+  ParseJpegHeader(data, size, header);
   int width = 0;
   int height = 0;
   int subsampling = 0;
@@ -47,11 +49,13 @@ DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
   if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling,
                           &colorspace) != 0)
     return DecoderFailure(handle);
+  // TurboJPEG takes data that ends before any frame for a stream of tables
+  // alone, and gives no size.
+  if (width < 1 || height < 1)
+    return Corrupt(MissingFrameReason(header));
   if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
     return Refused(Outcome::kCmyk);
 
-  JpegHeader header;
-  ParseJpegHeader(data, size, header);
   DecodedPicture decoded;
   if (DecodeStatus refused =
           AllocatePicture(width, height, decoded, JpegDecoderWorkBytes(header));
@@ -63,10 +67,10 @@ DecodeStatus JpegDecoder::Decode(const std::uint8_t *data, std::size_t size,
     return DecoderFailure(handle);
 
   if (upright) {
-    if (const Outcome refused =
+    if (DecodeStatus refused =
             ApplyOrientation(ReadExifOrientation(header.exif), decoded);
-        refused != Outcome::kOk)
-      return Refused(refused);
+        !refused.Ok())
+      return refused;
   }
   picture = std::move(decoded);
   return {};

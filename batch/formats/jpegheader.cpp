@@ -68,18 +68,24 @@ bool ParseJpegHeader(const std::uint8_t *data, std::size_t size,
   if (size < 2 || data[0] != 0xFF || data[1] != kStartOfImage)
     return false;
   std::size_t at = 2;
+  header.cutShort = true;
   while (at < size) {
-    if (data[at] != 0xFF)
-      break; // not a marker: nothing more can be read from here
+    if (data[at] != 0xFF) {
+      header.cutShort = false; // not a marker: nothing more can be read
+      break;
+    }
     // Any number of 0xFF fill bytes may come before a marker.
     while (at < size && data[at] == 0xFF)
       ++at;
     if (at >= size)
       break;
     const std::uint8_t marker = data[at++];
-    if (marker == kEndOfImage)
+    if (marker == kEndOfImage) {
+      header.cutShort = false;
       break;
+    }
     if (marker == kStartOfScan) {
+      header.cutShort = false;
       // Ls (2), Ns: a first scan with fewer components than the frame means
       // the frame comes in several scans, and so is buffered whole.
       if (header.hasFrame && size - at >= 3 && data[at + 2] < header.components)
@@ -92,8 +98,12 @@ bool ParseJpegHeader(const std::uint8_t *data, std::size_t size,
       break;
     const std::size_t length =
         static_cast<std::size_t>(data[at]) << 8 | data[at + 1];
-    if (length < 2 || length > size - at)
+    if (length > size - at)
       break;
+    if (length < 2) {
+      header.cutShort = false;
+      break;
+    }
     const JpegSegment segment{data + at + 2, length - 2};
     at += length;
     if (marker == kApp1)
@@ -106,6 +116,11 @@ bool ParseJpegHeader(const std::uint8_t *data, std::size_t size,
       ReadFrame(marker, segment, header);
   }
   return true;
+}
+
+const char *MissingFrameReason(const JpegHeader &header) {
+  return header.cutShort ? "JPEG data ends before its frame header"
+                         : "JPEG data has no frame header before its picture";
 }
 
 std::uint64_t JpegDecoderWorkBytes(const JpegHeader &header) {

@@ -24,6 +24,9 @@ struct JpegHeader {
   JpegSegment jps;
 
   bool hasFrame = false;
+  // The bytes end inside a segment, or before the first scan or the
+  // end-of-image marker: the file is cut short.
+  bool cutShort = false;
   // A progressive frame, or a sequential one whose first scan does not hold
   // every component: the decoder keeps every coefficient of the picture in
   // memory until the last scan.
@@ -41,6 +44,12 @@ struct JpegHeader {
 // bytes do not start with a JPEG start-of-image marker.
 bool ParseJpegHeader(const std::uint8_t *data, std::size_t size,
                      JpegHeader &header);
+
+// Why the JPEG data whose header is `header` holds no picture to decode: it
+// is cut before its frame header, or has none before its first scan or end.
+// Either way the data is damaged, whatever the decoder made of the segments
+// it read.
+const char *MissingFrameReason(const JpegHeader &header);
 
 // The bytes the decoder holds besides the decoded pixels: for a buffered
 // frame, a 2-byte coefficient for every sample of every component.

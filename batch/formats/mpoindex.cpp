@@ -109,27 +109,26 @@ DecodeStatus ReadMpoIndex(const std::uint8_t *file, std::size_t fileSize,
   // others count from the MP header.
   const std::size_t headerInFile =
       static_cast<std::size_t>(mpf.data + 4 - file);
-  MpoPicture eyes[2];
-  for (int i = 0; i < 2; ++i) {
+  if (mp.U32(entriesAt + 8) != 0)
+    return Corrupt("MP index does not start with the first picture");
+  const MpoPicture first{0, mp.U32(entriesAt + 4)};
+  if (!IsJpegStart(file, fileSize, first))
+    return Corrupt("MP index places the first picture outside the file");
+  // A large thumbnail is a smaller copy of the first picture, not the other
+  // eye; the right eye is the first picture after it that is not one.
+  for (std::uint64_t i = 1; i < pictures; ++i) {
     const std::size_t entry = entriesAt + i * kMpEntryBytes;
-    const std::uint32_t attribute = mp.U32(entry);
-    const std::uint32_t offset = mp.U32(entry + 8);
-    if (i == 0 && offset != 0)
-      return Corrupt("MP index does not start with the first picture");
-    if (i == 1) {
-      const std::uint32_t type = attribute & kMpTypeMask;
-      if (type == kLargeThumbnailVga || type == kLargeThumbnailFullHd)
-        return Refused(Outcome::kOnePicture);
-    }
-    eyes[i].offset = i == 0 ? 0 : headerInFile + offset;
-    eyes[i].size = mp.U32(entry + 4);
-    if (!IsJpegStart(file, fileSize, eyes[i]))
-      return Corrupt(i == 0 ? "MP index places the first picture outside "
-                              "the file"
-                            : "MP index places the second picture outside "
-                              "the file");
+    const std::uint32_t type = mp.U32(entry) & kMpTypeMask;
+    if (type == kLargeThumbnailVga || type == kLargeThumbnailFullHd)
+      continue;
+    const MpoPicture second{headerInFile + mp.U32(entry + 8),
+                            mp.U32(entry + 4)};
+    if (!IsJpegStart(file, fileSize, second))
+      return Corrupt(
+          "MP index places the right eye's picture outside the file");
+    left = first;
+    right = second;
+    return {};
   }
-  left = eyes[0];
-  right = eyes[1];
-  return {};
+  return Refused(Outcome::kOnePicture);
 }

@@ -37,16 +37,16 @@ constexpr int kTile = 64;
 
 } // namespace
 
-Outcome ApplyOrientation(int orientation, DecodedPicture &picture) {
+DecodeStatus ApplyOrientation(int orientation, DecodedPicture &picture) {
   if (orientation < 2 || orientation > 8)
-    return Outcome::kOk;
+    return {};
   const bool swapsSides = orientation >= 5;
   const int outWidth = swapsSides ? picture.height : picture.width;
   const int outHeight = swapsSides ? picture.width : picture.height;
   DecodedPicture turned;
-  if (const DecodeStatus refused = AllocatePicture(outWidth, outHeight, turned);
+  if (DecodeStatus refused = AllocatePicture(outWidth, outHeight, turned);
       !refused.Ok())
-    return refused.result;
+    return refused;
 
   const Walk walk = WalkFor(orientation, picture.width, picture.height);
   const std::uint8_t *source = picture.pixels.get();
@@ -63,5 +63,5 @@ Outcome ApplyOrientation(int orientation, DecodedPicture &picture) {
     }
   }
   picture = std::move(turned);
-  return Outcome::kOk;
+  return {};
 }

@@ -8,8 +8,8 @@
 // bottom, 5 transposes it, 6 turns it 90 degrees clockwise, 7 mirrors it along
 // the other diagonal, 8 turns it 90 degrees counter-clockwise. 1 and values
 // out of range leave it as it is. The turned picture takes a new store;
-// kSizeNotSupported, and the picture unchanged, when the memory cannot hold
-// it.
-Outcome ApplyOrientation(int orientation, DecodedPicture &picture);
+// kSizeNotSupported with the memory message, and the picture unchanged, when
+// the memory cannot hold it.
+DecodeStatus ApplyOrientation(int orientation, DecodedPicture &picture);
 
 #endif

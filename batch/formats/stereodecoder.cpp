@@ -2,9 +2,11 @@
 
 #include "batch/formats/bothatonce.h"
 #include "batch/formats/decodememory.h"
+#include "batch/formats/exiforientation.h"
 #include "batch/formats/jpegdecoder.h"
 #include "batch/formats/jpegheader.h"
 #include "batch/formats/mpoindex.h"
+#include "batch/formats/orientation.h"
 #include "platform/pixelmemory.h"
 
 #include <cstring>
@@ -53,8 +55,14 @@ DecodeStatus DecodeMpo(const std::uint8_t *data, std::size_t size,
 DecodeStatus DecodeJps(const std::uint8_t *data, std::size_t size,
                        JpsOrder order, DecodedPicture &left,
                        DecodedPicture &right) {
+  // The halves are the eyes as stored; the orientation turns each of them,
+  // not the whole, whose turned halves would mix both eyes.
+  JpegHeader header;
+  ParseJpegHeader(data, size, header);
+  const int orientation = ReadExifOrientation(header.exif);
   DecodedPicture both;
-  if (DecodeStatus refused = JpegDecoder().Decode(data, size, both);
+  if (DecodeStatus refused =
+          JpegDecoder().Decode(data, size, both, /*upright=*/false);
       !refused.Ok())
     return refused;
   const int half = both.width / 2;
@@ -78,6 +86,10 @@ DecodeStatus DecodeJps(const std::uint8_t *data, std::size_t size,
   leftHalf.width = half;
   leftHalf.height = both.height;
   leftHalf.pixels = std::move(both.pixels);
+  for (DecodedPicture *eye : {&leftHalf, &rightHalf})
+    if (DecodeStatus refused = ApplyOrientation(orientation, *eye);
+        !refused.Ok())
+      return refused;
 
   const bool crossEyed = order == JpsOrder::kCrossEyed;
   left = std::move(crossEyed ? rightHalf : leftHalf);

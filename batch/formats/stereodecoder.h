@@ -21,9 +21,10 @@ enum class JpsOrder {
 DecodeStatus DecodeMpo(const std::uint8_t *data, std::size_t size,
                        DecodedPicture &left, DecodedPicture &right);
 
-// Decodes a side-by-side JPS picture (its EXIF orientation applied) and
-// splits it into its two halves in `order`. A picture of odd width loses its
-// last column; one of width 1 is refused as kSizeNotSupported.
+// Decodes a side-by-side JPS picture and splits it into its two halves in
+// `order`, as they are stored, then turns each half upright by the file's
+// EXIF orientation. A picture of odd stored width loses its last column; one
+// of width 1 is refused as kSizeNotSupported.
 DecodeStatus DecodeJps(const std::uint8_t *data, std::size_t size,
                        JpsOrder order, DecodedPicture &left,
                        DecodedPicture &right);

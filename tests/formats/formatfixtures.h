@@ -99,15 +99,18 @@ inline const std::uint8_t *Bytes(const std::string &content) {
   return reinterpret_cast<const std::uint8_t *>(content.data());
 }
 
-// What `decode` comes to with the address space held to 1 GiB more than the
-// process has: a picture that needs more must be refused from its header,
-// not allocated. (The sanitizers reserve more than any such limit allows.)
-template <typename Decode> DecodeStatus UnderAddressLimit(Decode decode) {
+// What `decode` comes to with the address space held to `spare` bytes (1 GiB
+// unless given) more than the process has: a picture that needs more must be
+// refused from its header, not allocated. (The sanitizers reserve more than
+// any such limit allows.)
+template <typename Decode>
+DecodeStatus UnderAddressLimit(Decode decode,
+                               unsigned long long spare = 1ull << 30) {
   rlimit saved{};
   if (getrlimit(RLIMIT_AS, &saved) != 0)
     return Corrupt("getrlimit failed");
   rlimit tight = saved;
-  tight.rlim_cur = ProcStatusBytes("VmSize") + (1ull << 30);
+  tight.rlim_cur = ProcStatusBytes("VmSize") + spare;
   if (setrlimit(RLIMIT_AS, &tight) != 0)
     return Corrupt("setrlimit failed");
   const DecodeStatus status = decode();

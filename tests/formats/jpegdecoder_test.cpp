@@ -1,10 +1,15 @@
 #include "batch/formats/jpegdecoder.h"
 
+#include "batch/formats/exiforientation.h"
+#include "batch/formats/jpegencoder.h"
 #include "batch/formats/jpegheader.h"
+#include "platform/memorybytesink.h"
 #include "tests/formats/formatfixtures.h"
 #include "tests/support/procstatus.h"
 
+#include <algorithm>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -31,10 +36,20 @@ TEST(JpegDecoder, TurnsEveryExifOrientationUpright) {
     ASSERT_TRUE(DecodeFile(name + ".jpg", picture).Ok()) << name;
     EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
   }
-  // Big-endian EXIF, with a JFIF segment after it.
-  DecodedPicture picture;
-  ASSERT_TRUE(DecodeFile("orientation8mm.jpg", picture).Ok());
-  EXPECT_TRUE(SamePicture(picture, Expected("orientation8mm")));
+}
+
+// EXIF written by hand, each with a JFIF segment after it: big-endian, and
+// the orientation stored as other types than the SHORT the standard asks
+// for. Pillow turns the picture for any integer, but takes a BYTE for
+// binary data and leaves the picture as stored.
+TEST(JpegDecoder, ReadsTheOrientationAsPillowDoesWhateverItsType) {
+  for (const char *name :
+       {"orientation8mm", "orientation6long", "orientation7longmm",
+        "orientation3sshort", "orientation5byte"}) {
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodeFile(std::string(name) + ".jpg", picture).Ok()) << name;
+    EXPECT_TRUE(SamePicture(picture, Expected(name))) << name;
+  }
 }
 
 TEST(JpegDecoder, KeepsTheStoredOrientationWhenAsked) {
@@ -90,6 +105,78 @@ TEST(JpegDecoder, RefusesDamagedAndCutFilesWithTheDecodersReason) {
     EXPECT_NE(status.reason.find(c.reason), std::string::npos)
         << c.what << ": " << status.reason;
     EXPECT_EQ(picture.pixels, nullptr) << c.what;
+  }
+}
+
+// Where each segment before the first scan starts, and where the frame
+// header's segment ends.
+struct SegmentStarts {
+  std::vector<std::size_t> starts;
+  std::size_t frameEnd = 0;
+  std::size_t scanAt = 0;
+};
+
+SegmentStarts FindSegments(const std::string &jpeg) {
+  SegmentStarts found;
+  for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+    const auto marker = static_cast<std::uint8_t>(jpeg[at + 1]);
+    const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 |
+                               static_cast<std::uint8_t>(jpeg[at + 3]);
+    found.starts.push_back(at);
+    if (marker == 0xDA) {
+      found.scanAt = at;
+      break;
+    }
+    if (marker == 0xC0 || marker == 0xC2)
+      found.frameEnd = at + 2 + length;
+    at += 2 + length;
+  }
+  return found;
+}
+
+// Every length a file can be cut to, from the start marker alone to past the
+// frame header, is a damaged file: never a picture of no size. Cut where a
+// segment ends, before the frame, the reason is that the frame is missing.
+TEST(JpegDecoder, FileCutAtAnyLengthBeforeItsPictureIsDamaged) {
+  for (const char *name : {"baseline420.jpg", "progressive.jpg"}) {
+    const std::string good = ReadBytes(Fixture(name));
+    const SegmentStarts segments = FindSegments(good);
+    ASSERT_GT(segments.frameEnd, 0u) << name;
+    ASSERT_GT(segments.scanAt, segments.frameEnd) << name;
+    for (std::size_t cut = 2; cut <= segments.scanAt + 20; ++cut) {
+      const std::string bytes = good.substr(0, cut);
+      DecodedPicture picture;
+      const DecodeStatus status =
+          JpegDecoder().Decode(Bytes(bytes), bytes.size(), picture);
+      EXPECT_EQ(status.result, Outcome::kCorrupt)
+          << name << " cut to " << cut << ": " << status.Message();
+      EXPECT_FALSE(status.reason.empty()) << name << " cut to " << cut;
+      EXPECT_EQ(picture.pixels, nullptr) << name << " cut to " << cut;
+    }
+    for (const std::size_t cut : segments.starts) {
+      if (cut >= segments.frameEnd)
+        break;
+      const std::string bytes = good.substr(0, cut);
+      DecodedPicture picture;
+      EXPECT_EQ(
+          JpegDecoder().Decode(Bytes(bytes), bytes.size(), picture).Message(),
+          "cannot be decoded: JPEG data ends before its frame header")
+          << name << " cut to " << cut;
+    }
+  }
+  // Whole, with no frame: tables alone, or nothing between the markers.
+  const std::string tables =
+      ReadBytes(Fixture("baseline420.jpg"))
+          .substr(
+              0,
+              FindSegments(ReadBytes(Fixture("baseline420.jpg"))).starts[2]) +
+      "\xFF\xD9";
+  for (const std::string &bytes : {tables, std::string("\xFF\xD8\xFF\xD9")}) {
+    DecodedPicture picture;
+    EXPECT_EQ(
+        JpegDecoder().Decode(Bytes(bytes), bytes.size(), picture).Message(),
+        "cannot be decoded: JPEG data has no frame header before its picture")
+        << bytes.size();
   }
 }
 
@@ -150,6 +237,41 @@ TEST(JpegDecoder, PictureLargerThanTheMemoryIsRefusedFromItsHeader) {
               return JpegDecoder().Decode(Bytes(bomb), bomb.size(), picture);
             }).result,
             Outcome::kSizeNotSupported);
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Room for the decoded picture but not for its turned copy: the memory
+// message, with the size of the store that could not be had.
+TEST(JpegDecoder, NoMemoryToTurnThePictureGivesTheMemoryMessage) {
+  MemoryByteSink jpeg;
+  {
+    DecodedPicture flat;
+    ASSERT_TRUE(AllocatePicture(6000, 4000, flat).Ok());
+    std::fill_n(flat.pixels.get(), 3 * 6000 * 4000, std::uint8_t{120});
+    ASSERT_TRUE(EncodeJpeg(ViewOf(flat), jpeg).ok);
+  }
+  // An EXIF block of one entry, orientation 6, after the start marker.
+  const std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0"
+                         "\x01\0\0\0\x06\0\0\0\0\0\0\0",
+                         32);
+  const std::string turned =
+      jpeg.bytes.substr(0, 2) + "\xFF\xE1" +
+      std::string{'\0', static_cast<char>(2 + exif.size())} + exif +
+      jpeg.bytes.substr(2);
+  JpegHeader header;
+  ASSERT_TRUE(ParseJpegHeader(Bytes(turned), turned.size(), header));
+  ASSERT_EQ(ReadExifOrientation(header.exif), 6);
+  DecodedPicture picture;
+  const DecodeStatus status = UnderAddressLimit(
+      [&] {
+        return JpegDecoder().Decode(Bytes(turned), turned.size(), picture);
+      },
+      100ull << 20);
+  EXPECT_EQ(status.result, Outcome::kSizeNotSupported);
+  EXPECT_EQ(status.Message(),
+            "not enough memory for a 4000 x 6000 picture now");
+  EXPECT_EQ(picture.pixels, nullptr);
 }
 #endif
 

@@ -1,8 +1,10 @@
 """Writes the picture files the format tests read, and beside each the pixels
 an independent decoder gives for it, as a binary PPM (NAME.expected.ppm).
 
-JPEG, MPO and JPS files are written by Pillow or ImageMagick and their
-expected pixels come from Pillow's decoding (libjpeg-turbo, as ours). PNG
+JPEG, MPO and JPS files are written by Pillow or ImageMagick (EXIF blocks
+and an MP index of three pictures are put together here around them) and
+their expected pixels come from Pillow's decoding (libjpeg-turbo, as ours)
+and its EXIF orientation. PNG
 files are written here sample by sample, so that every colour type, bit
 depth, transparency and interlacing can be made, and their expected pixels
 are worked out from the samples themselves.
@@ -10,6 +12,7 @@ are worked out from the samples themselves.
 Usage: make_fixtures.py FOLDER
 """
 
+import io
 import os
 import struct
 import subprocess
@@ -85,21 +88,42 @@ def write_jpegs(folder):
         with Image.open(path) as img:
             save_expected(folder, name, ImageOps.exif_transpose(img))
 
-    # Big-endian EXIF, as some cameras write it, made by hand: one IFD0 entry,
-    # orientation 8, in an APP1 segment just after the start marker.
-    plain = os.path.join(folder, "orientation1.jpg")
-    with open(plain, "rb") as f:
+    # EXIF made by hand, as some cameras write it: big-endian, or with the
+    # orientation stored as another type than a SHORT.
+    with open(os.path.join(folder, "orientation1.jpg"), "rb") as f:
         jpeg = f.read()
-    tiff = (b"MM\x00\x2a" + struct.pack(">I", 8) + struct.pack(">H", 1)
-            + struct.pack(">HHIHH", 0x0112, 3, 1, 8, 0) + struct.pack(">I", 0))
+    for name, order, kind, orientation in (
+            ("orientation8mm", ">", 3, 8),
+            ("orientation6long", "<", 4, 6),
+            ("orientation7longmm", ">", 4, 7),
+            ("orientation3sshort", ">", 8, 3),
+            ("orientation5byte", "<", 1, 5)):
+        path = os.path.join(folder, name + ".jpg")
+        with open(path, "wb") as f:
+            f.write(with_orientation(jpeg, orientation, order, kind))
+        with Image.open(path) as img:
+            # Pillow takes a BYTE for binary data, not a number.
+            assert img.getexif()[0x0112] == (
+                bytes([orientation]) if kind == 1 else orientation)
+            save_expected(folder, name, ImageOps.exif_transpose(img))
+
+
+def with_orientation(jpeg, orientation, order=">", kind=3):
+    """The JPEG with an APP1 segment just after its start marker whose EXIF
+    holds one IFD0 entry: the orientation, in byte order `order` ("<" or
+    ">") and of TIFF type `kind` (1 BYTE, 3 SHORT, 4 LONG, 8 SSHORT)."""
+    if kind == 4:
+        value = struct.pack(order + "I", orientation)
+    elif kind in (3, 8):
+        value = struct.pack(order + "HH", orientation, 0)
+    else:
+        value = bytes([orientation, 0, 0, 0])
+    tiff = ((b"MM" if order == ">" else b"II") + struct.pack(order + "HI", 42, 8)
+            + struct.pack(order + "HHHI", 1, 0x0112, kind, 1) + value
+            + struct.pack(order + "I", 0))
     app1 = b"Exif\x00\x00" + tiff
-    path = os.path.join(folder, "orientation8mm.jpg")
-    with open(path, "wb") as f:
-        f.write(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", 2 + len(app1))
-                + app1 + jpeg[2:])
-    with Image.open(path) as img:
-        assert img.getexif()[0x0112] == 8
-        save_expected(folder, "orientation8mm", ImageOps.exif_transpose(img))
+    return (jpeg[:2] + b"\xff\xe1" + struct.pack(">H", 2 + len(app1)) + app1
+            + jpeg[2:])
 
 
 def write_mpo(folder):
@@ -113,6 +137,51 @@ def write_mpo(folder):
         save_expected(folder, "pair.left", img)
         img.seek(1)
         save_expected(folder, "pair.right", img)
+
+    # A small copy of the left eye between the eyes, as a camera's large
+    # thumbnail, in an index written here: Pillow writes two pictures only.
+    frames = []
+    for picture in (left, left.resize((16, 12)), right):
+        out = io.BytesIO()
+        picture.save(out, "JPEG", quality=92)
+        frames.append(out.getvalue())
+    path = os.path.join(folder, "thumbnailed.mpo")
+    with open(path, "wb") as f:
+        f.write(mpo_file(frames, [0x030000, 0x010002, 0x020002]))
+    with Image.open(path) as img:
+        assert img.format == "MPO" and img.n_frames == 3
+        save_expected(folder, "thumbnailed.left", img)
+        img.seek(2)
+        save_expected(folder, "thumbnailed.right", img)
+
+
+def mpo_file(frames, types):
+    """The JPEG pictures `frames` one after another, with an MP index of
+    the MP types `types` in an APP2 segment after the first one's start
+    marker (little-endian, offsets from the MP header)."""
+    count = len(frames)
+    ifd = struct.pack("<H", 3)
+    ifd += struct.pack("<HHI4s", 0xB000, 7, 4, b"0100")
+    ifd += struct.pack("<HHII", 0xB001, 4, 1, count)
+    entries_at = 8 + len(ifd) + 12 + 4
+    ifd += struct.pack("<HHII", 0xB002, 7, 16 * count, entries_at) + bytes(4)
+    header_bytes = 8 + len(ifd) + 16 * count
+    segment_bytes = 2 + 2 + 4 + header_bytes
+    first_size = len(frames[0]) + segment_bytes
+    entries = b""
+    at = first_size
+    for i, (frame, kind) in enumerate(zip(frames, types)):
+        size = first_size if i == 0 else len(frame)
+        # The MP header starts after SOI, the APP2 marker, its length and
+        # "MPF\0".
+        offset = 0 if i == 0 else at - (2 + 4 + 4)
+        entries += struct.pack("<IIIHH", kind, size, offset, 0, 0)
+        if i > 0:
+            at += len(frame)
+    mp = b"II*\x00" + struct.pack("<I", 8) + ifd + entries
+    app2 = b"\xff\xe2" + struct.pack(">H", 2 + 4 + len(mp)) + b"MPF\x00" + mp
+    assert len(app2) == segment_bytes
+    return frames[0][:2] + app2 + frames[0][2:] + b"".join(frames[1:])
 
 
 def write_jps(folder):
@@ -133,6 +202,24 @@ def write_jps(folder):
                       whole.crop((0, 0, half, whole.height)))
         save_expected(folder, name + ".jps-righthalf",
                       whole.crop((half, 0, 2 * half, whole.height)))
+
+    # The pair with every EXIF orientation: the halves are the eyes as
+    # stored, each turned upright on its own.
+    with open(os.path.join(folder, "pair.jps"), "rb") as f:
+        jps = f.read()
+    for orientation in range(1, 9):
+        name = "oriented%d" % orientation
+        path = os.path.join(folder, name + ".jps")
+        with open(path, "wb") as f:
+            f.write(with_orientation(jps, orientation))
+        with Image.open(path) as img:
+            img.load()
+            half = img.width // 2
+            for side, box in (("left", (0, 0, half, img.height)),
+                              ("right", (half, 0, 2 * half, img.height))):
+                eye = ImageOps.exif_transpose(img.crop(box))
+                assert (eye.width == img.height) == (orientation >= 5)
+                save_expected(folder, "%s.jps-%shalf" % (name, side), eye)
 
 
 # PNG, sample by sample -------------------------------------------------------
@@ -277,6 +364,21 @@ def write_pngs(folder):
              trns_alpha=alphas, trns=bytes(alphas))
     png_case(folder, "palette2interlaced", rows(1, 2), 3, 2,
              palette=palette[:4], interlace=True)
+    png_case(folder, "palette1", rows(1, 1), 3, 1, palette=palette[:2])
+    png_case(folder, "palette2", rows(1, 2), 3, 2, palette=palette[:4],
+             trns_alpha=alphas[:4], trns=bytes(alphas[:4]))
+    every = [(i, 255 - i, i * 7 % 256) for i in range(256)]
+    png_case(folder, "palette8", rows(1, 8), 3, 8, palette=every,
+             trns_alpha=list(range(256)), trns=bytes(range(256)))
+    # Invalid: indices past the end of the palette (which PNG readers turn
+    # into black, grey or the first colour), and a tRNS chunk longer than
+    # the palette (which libpng drops and Pillow applies).
+    for name, interlace in (("paletteshort", False),
+                            ("paletteshortinterlaced", True)):
+        write_png(os.path.join(folder, name + ".png"), rows(1, 4), 3, 4,
+                  palette=palette[:5], interlace=interlace)
+    write_png(os.path.join(folder, "palettelongtrns.png"), rows(1, 2), 3, 2,
+              palette=palette[:4], trns=bytes(alphas[:5]))
 
     rgb = rows(3, 8)
     key = rgb[3][4]

@@ -106,16 +106,63 @@ TEST(MpoIndex, FindsBothPicturesInEitherByteOrder) {
   }
 }
 
+// An index of three pictures, whose entries the test fills in.
+MpfLayout ThreePictures() {
+  MpfLayout layout;
+  layout.pictures = 3;
+  layout.entryBytes = 48;
+  layout.entries.resize(3);
+  return layout;
+}
+
+// The first picture and its large thumbnails, of either size (MP type
+// 0x010001 or 0x010002), are one picture, not a stereo pair.
 TEST(MpoIndex, RefusesIndicesOfFewerThanTwoPicturesOrAThumbnail) {
   MpfLayout one;
   one.pictures = 1;
   one.entryBytes = 16;
-  MpfLayout thumbnail;
-  thumbnail.entries = {{0x030000, 60, 0}, {0x010001, 40, 50}};
-  for (const MpfLayout &layout : {one, thumbnail}) {
+  MpfLayout vga;
+  vga.entries = {{0x030000, 60, 0}, {0x010001, 40, 50}};
+  MpfLayout fullHd;
+  fullHd.entries = {{0x030000, 60, 0}, {0x010002, 40, 50}};
+  MpfLayout both = ThreePictures();
+  both.entries = {{0x030000, 76, 0}, {0x010002, 40, 70}, {0x010001, 40, 70}};
+  for (const MpfLayout &layout : {one, vga, fullHd, both}) {
     MpoPicture left;
     MpoPicture right;
-    EXPECT_EQ(MpoFile(layout).Read(left, right).result, Outcome::kOnePicture);
+    const DecodeStatus status = MpoFile(layout).Read(left, right);
+    EXPECT_EQ(status.result, Outcome::kOnePicture) << layout.pictures;
+    EXPECT_EQ(status.Message(), "holds one picture, not a stereo pair");
+    EXPECT_EQ(right.size, 0u);
+  }
+}
+
+// Past a large thumbnail, the next picture is the right eye: a disparity
+// picture (0x020002) or one of no stated type. The thumbnail's own entry
+// is not used, so where it points does not matter.
+TEST(MpoIndex, TakesThePictureAfterAThumbnailAsTheRightEye) {
+  for (const std::uint32_t type : {0x020002u, 0x000000u}) {
+    for (const std::uint32_t thumbnailAt : {0u, 0xFFFFFFF0u}) {
+      MpfLayout layout = ThreePictures();
+      const std::size_t payload = layout.Payload().size();
+      const auto secondAt =
+          static_cast<std::uint32_t>(MpoFile::kPayloadAt + payload);
+      const auto relative =
+          secondAt - static_cast<std::uint32_t>(MpoFile::kMpHeaderAt);
+      layout.entries = {{0x030000, secondAt, 0},
+                        {0x010002, 1234, thumbnailAt},
+                        {type, MpoFile::kSecondSize, relative}};
+      const MpoFile file(layout);
+      ASSERT_EQ(file.secondAt, secondAt);
+      MpoPicture left;
+      MpoPicture right;
+      const DecodeStatus status = file.Read(left, right);
+      ASSERT_TRUE(status.Ok()) << status.Message();
+      EXPECT_EQ(left.offset, 0u);
+      EXPECT_EQ(left.size, secondAt);
+      EXPECT_EQ(right.offset, secondAt);
+      EXPECT_EQ(right.size, MpoFile::kSecondSize);
+    }
   }
 }
 

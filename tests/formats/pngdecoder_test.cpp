@@ -1,6 +1,7 @@
 #include "batch/formats/pngdecoder.h"
 
 #include "tests/formats/formatfixtures.h"
+#include "tests/formats/pngchunks.h"
 #include "tests/support/procstatus.h"
 
 #include <sys/resource.h>
@@ -18,8 +19,9 @@ DecodeStatus DecodeFile(const std::string &name, DecodedPicture &picture) {
 TEST(PngDecoder, GivesTheSamplesExactly) {
   for (const char *name :
        {"rgb8", "rgba8", "grey8", "grey1", "grey2", "grey4", "greyalpha8",
-        "palette4", "palette4trns", "palette2interlaced", "rgb8trns", "rgb16",
-        "rgba16", "grey16trns", "rgb8interlaced", "rgba16interlaced"}) {
+        "palette4", "palette4trns", "palette2interlaced", "palette1",
+        "palette2", "palette8", "rgb8trns", "rgb16", "rgba16", "grey16trns",
+        "rgb8interlaced", "rgba16interlaced"}) {
     DecodedPicture picture;
     const DecodeStatus status = DecodeFile(name, picture);
     ASSERT_TRUE(status.Ok()) << name << ": " << status.Message();
@@ -74,6 +76,74 @@ TEST(PngDecoder, RefusesDamagedAndCutFilesWithTheDecodersReason) {
     EXPECT_EQ(status.result, Outcome::kCorrupt) << c.what;
     EXPECT_FALSE(status.reason.empty()) << c.what;
     EXPECT_EQ(picture.pixels, nullptr) << c.what;
+  }
+}
+
+// Palette files that PNG readers do not agree on are refused as damaged
+// rather than given one reader's guess.
+TEST(PngDecoder, RefusesPalettesThatDoNotCoverThePicture) {
+  const struct {
+    const char *name;
+    const char *reason;
+  } cases[] = {
+      {"paletteshort", "palette index past the end of the palette"},
+      {"paletteshortinterlaced", "palette index past the end of the palette"},
+      {"palettelongtrns",
+       "transparency (tRNS) for more colours than the palette"},
+  };
+  for (const auto &c : cases) {
+    DecodedPicture picture;
+    const DecodeStatus status = DecodeFile(c.name, picture);
+    EXPECT_EQ(status.result, Outcome::kCorrupt) << c.name;
+    EXPECT_EQ(status.reason, c.reason) << c.name;
+    EXPECT_EQ(picture.pixels, nullptr) << c.name;
+  }
+}
+
+// Text and profile chunks that inflate to 100 MiB or 1 GiB, before or after
+// the image data, cost next to nothing: the text is passed over, the profile
+// inflated no further than its limit and then left out, and the picture
+// comes out whole.
+TEST(PngDecoder, ChunksThatInflateFarCostLittle) {
+  const std::uint8_t expected[2][6] = {{0, 0, 255, 0, 255, 0},
+                                       {255, 0, 0, 255, 255, 255}};
+  for (const std::uint32_t mebibytes : {100u, 1024u}) {
+    const std::string stream = ZerosStream(mebibytes);
+    for (const Inflating kind :
+         {Inflating::kText, Inflating::kInternationalText,
+          Inflating::kProfile}) {
+      const std::string chunk = InflatingChunk(kind, stream);
+      for (const bool after : {false, true}) {
+        SCOPED_TRACE(chunk.substr(4, 4) + " of " + std::to_string(mebibytes) +
+                     " MiB" + (after ? " after" : " before") +
+                     " the image data");
+        const std::string png =
+            after ? TwoByTwoPng({}, chunk) : TwoByTwoPng(chunk);
+        ASSERT_TRUE(ResetPeakResident());
+        const long long before = ProcStatusBytes("VmHWM");
+        DecodedPicture picture;
+        const DecodeStatus status = DecodePng(Bytes(png), png.size(), picture);
+        ASSERT_TRUE(status.Ok()) << status.Message();
+        EXPECT_LT(ProcStatusBytes("VmHWM") - before, 24ll << 20);
+        ASSERT_EQ(picture.width, 2);
+        ASSERT_EQ(picture.height, 2);
+        for (int y = 0; y < 2; ++y)
+          EXPECT_EQ(std::string(picture.Row(y), picture.Row(y) + 6),
+                    std::string(expected[y], expected[y] + 6))
+              << "row " << y;
+      }
+    }
+  }
+}
+
+// A profile of ordinary size is read with the picture; one over the limit
+// of a few megabytes is left out.
+TEST(PngDecoder, ReadsPicturesWithAProfileOfAnySize) {
+  for (const std::uint32_t mebibytes : {1u, 4u, 5u}) {
+    const std::string png = TwoByTwoPng(
+        InflatingChunk(Inflating::kProfile, ZerosStream(mebibytes)));
+    DecodedPicture picture;
+    EXPECT_TRUE(DecodePng(Bytes(png), png.size(), picture).Ok()) << mebibytes;
   }
 }
 

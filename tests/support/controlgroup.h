@@ -51,6 +51,15 @@ public:
     return procs.good();
   }
 
+  // For a memory group: the most memory its processes have held at once,
+  // charged from when they entered; 0 if it cannot be read.
+  unsigned long long PeakBytes() const {
+    std::ifstream peak(path + "/memory.max_usage_in_bytes");
+    unsigned long long bytes = 0;
+    peak >> bytes;
+    return bytes;
+  }
+
 private:
   static std::string OwnGroup(const std::string &controller) {
     std::ifstream groups("/proc/self/cgroup");
