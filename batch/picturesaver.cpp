@@ -30,7 +30,8 @@ SaveResult Encode(const DecodedPicture &picture, const SaveSettings &settings,
   case OutputFormat::kPng:
     return Failed(EncodePng(ViewOf(picture), sink));
   case OutputFormat::kJpeg:
-    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality));
+    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality,
+                             settings.subsampling));
   case OutputFormat::kTga:
     break;
   }
