@@ -304,7 +304,8 @@ TEST(Encoders, ReportAFullSinkAnywhere) {
     const char *what;
     Encode encode;
   } encoders[] = {
-      {"PNG", EncodePng},
+      {"PNG",
+       [](const PictureView &v, ByteSink &s) { return EncodePng(v, s); }},
       {"JPEG",
        [](const PictureView &v, ByteSink &s) { return EncodeJpeg(v, s); }},
       {"TGA", EncodeTga},
