@@ -17,8 +17,7 @@ inline EncodeStatus SinkFailed() { return {false, true, "writing failed"}; }
 inline EncodeStatus EncoderFailed(std::string reason) {
   return {false, false, std::move(reason)};
 }
-inline EncodeStatus MemoryShort() {
-  return {false, false, "not enough memory to write it now", true};
-}
+// No words of its own: making them could need the memory that is short.
+inline EncodeStatus MemoryShort() { return {false, false, {}, true}; }
 
 #endif

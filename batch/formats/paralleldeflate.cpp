@@ -124,18 +124,22 @@ std::uint64_t ParallelDeflate::MemoryFor(int threads, std::size_t largestBand) {
 }
 
 ParallelDeflate::Result ParallelDeflate::Run() const {
+  try {
+    return RunBands();
+  } catch (const std::bad_alloc &) {
+    return Result::kShortOfMemory;
+  }
+}
+
+ParallelDeflate::Result ParallelDeflate::RunBands() const {
   if (bands <= 0)
     return Result::kFailed;
   const std::size_t room = RoomFor(largestBand);
   const int wanted = std::clamp(threads, 1, bands);
   std::vector<std::unique_ptr<Worker>> workers;
   std::vector<Piece> pieces;
-  try {
-    workers.reserve(static_cast<std::size_t>(wanted));
-    pieces.reserve(static_cast<std::size_t>(wanted + 1));
-  } catch (const std::bad_alloc &) {
-    return Result::kShortOfMemory;
-  }
+  workers.reserve(static_cast<std::size_t>(wanted));
+  pieces.reserve(static_cast<std::size_t>(wanted + 1));
   // As many threads as there is memory for, each with a band in flight, and
   // one band more: one thread at the least.
   while (static_cast<int>(workers.size()) < wanted) {

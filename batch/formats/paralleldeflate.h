@@ -37,11 +37,15 @@ struct ParallelDeflate {
                      std::uint32_t crc)>
       write;
 
+  // Never throws: memory that cannot be had is kShortOfMemory.
   Result Run() const;
 
   // The memory Run takes with `threads` threads beside what `prepare` uses:
   // the compressors and a band in flight for each thread, and one more.
   static std::uint64_t MemoryFor(int threads, std::size_t largestBand);
+
+private:
+  Result RunBands() const;
 };
 
 #endif

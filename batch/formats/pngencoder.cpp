@@ -100,10 +100,8 @@ void MakeRows(const PngRowMaker &rows, const Bands &bands, int from, int end,
     std::swap(out[i], out[i + 2]);
 }
 
-} // namespace
-
-EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
-                       ByteSink &sink, int threads, std::size_t bandBytes) {
+EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
+                    ByteSink &sink, int threads, std::size_t bandBytes) {
   if (width < 1 || height < 1)
     return EncoderFailed("a PNG has at least one pixel");
   Bands bands;
@@ -190,6 +188,17 @@ EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
   if (!WriteChunk(sink, "IEND", nullptr, 0, 0))
     return SinkFailed();
   return {};
+}
+
+} // namespace
+
+EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
+                       ByteSink &sink, int threads, std::size_t bandBytes) {
+  try {
+    return Encode(width, height, rows, sink, threads, bandBytes);
+  } catch (const std::bad_alloc &) {
+    return MemoryShort();
+  }
 }
 
 EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink, int threads,

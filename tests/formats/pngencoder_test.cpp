@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ struct Case {
 // clang-format off
 const Case kCases[] = {
   {"one pixel",                   1,    1, 4, kPngBandBytes},
-  {"one row",                    37,    1, 4, kPngBandBytes},
+  {"one row, less than a band", 37,    1, 4, kPngBandBytes},
   {"fewer rows than threads",     6,    3, 8, 1},
   {"odd width, a row a band",   333,   40, 5, 1},
   {"odd width, many bands",      17,  900, 6, 2048},
@@ -233,12 +234,31 @@ TEST(PngEncoder, SameFileOnAnyNumberOfThreads) {
 template <typename Write> int StatusUnderLimit(long long spare, Write write) {
   const pid_t child = fork();
   if (child == 0) {
+    // First held to what it has, the heap's free blocks left from earlier
+    // tests are taken up, so that every block the writer asks for needs new
+    // address space; then `spare` is added.
     rlimit limit{};
     getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = ProcStatusBytes("VmSize") + spare;
+    const std::uint64_t held = ProcStatusBytes("VmSize");
+    limit.rlim_cur = held;
     if (setrlimit(RLIMIT_AS, &limit) != 0)
       _exit(100);
-    _exit(write());
+    for (std::size_t size = 1 << 20; size >= 16; size /= 2) {
+      void *volatile taken = nullptr;
+      do
+        taken = std::malloc(size);
+      while (taken);
+    }
+    limit.rlim_cur = held + spare;
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+      _exit(100);
+    // Nothing may leave the child but its status: not even an exception,
+    // which would go on to run the other tests here.
+    try {
+      _exit(write());
+    } catch (...) {
+      _exit(3);
+    }
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
