@@ -146,15 +146,15 @@ struct Case {
 
 // clang-format off
 const Case kCases[] = {
-  {"one pixel",                   1,    1, 4, kPngBandBytes},
-  {"one row, less than a band", 37,    1, 4, kPngBandBytes},
-  {"fewer rows than threads",     6,    3, 8, 1},
-  {"odd width, a row a band",   333,   40, 5, 1},
-  {"odd width, many bands",      17,  900, 6, 2048},
+  {"one pixel",                      1,    1, 4, kPngBandBytes},
+  {"one row, less than a band",     37,    1, 4, kPngBandBytes},
+  {"fewer rows than threads",        6,    3, 8, 1},
+  {"odd width, a row a band",      333,   40, 5, 1},
+  {"odd width, many bands",         17,  900, 6, 2048},
   // 22 bytes a filtered row: the 32 KiB before a band span several bands.
-  {"dictionary over many bands",  7, 6000, 7, 4096},
+  {"dictionary over many bands",     7, 6000, 7, 4096},
   // Bands long enough that a sample of each chooses how it is compressed.
-  {"large",                    2001,  600, 6, 200 << 10},
+  {"large",                       2001,  600, 6, 200 << 10},
 };
 // clang-format on
 
