@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kWindowBits = 15;
-constexpr std::size_t kDictionaryBytes = std::size_t{1} << kWindowBits;
 // The largest hash tables and symbol buffers zlib has: fewer Huffman tables
 // to write, and matches found further back.
 constexpr int kMemLevel = 9;

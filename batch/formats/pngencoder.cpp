@@ -120,7 +120,6 @@ EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
   const std::uint64_t room = AvailablePixelMemory() / 2;
   while (bands.rows > 1 && bands.MemoryFor(workers) > room)
     bands.rows /= 2;
-  workers = std::min(workers, bands.Count());
   while (workers > 1 && bands.MemoryFor(workers) > room)
     --workers;
   if (bands.MemoryFor(workers) > room)
