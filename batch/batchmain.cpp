@@ -77,6 +77,7 @@ int BatchMain(int argc, char **argv) {
       options.jpsParallel ? JpsOrder::kParallel : JpsOrder::kCrossEyed;
   settings.save.format = options.format.value_or(OutputFormat::kTga);
   settings.save.quality = options.quality;
+  settings.save.subsampling = options.subsampling;
   switch (options.action) {
   case BatchOptions::Action::kHelp:
     std::fputs(BatchUsage().c_str(), stdout);

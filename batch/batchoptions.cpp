@@ -65,6 +65,8 @@ constexpr const char *kUsage =
     "  --format F          tga, png or jpeg: the format of - and of the files\n"
     "                      --dir makes (default tga)\n"
     "  --quality Q         JPEG quality, 1 to 100 (default 92)\n"
+    "  --subsampling S     JPEG colour resolution: 444 (full, the default),\n"
+    "                      422 (half as wide) or 420 (half as wide and high)\n"
     "  --jps-parallel      a JPS file holds the left eye on its left half\n"
     "                      (by default the right eye is there, cross-eyed)\n"
     "  -h, --help          print this text\n"
@@ -256,6 +258,14 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
   } else if (name == "--quality") {
     problem = arguments.TakeNumber(1, 100, value);
     quality = static_cast<int>(value);
+  } else if (name == "--subsampling") {
+    std::string_view text;
+    if (!arguments.TakeValue(text))
+      return "--subsampling needs a value: 444, 422 or 420";
+    const std::optional<ChromaSubsampling> named = ChromaSubsamplingNamed(text);
+    if (!named)
+      return "--subsampling: not 444, 422 or 420: " + Shown(text);
+    subsampling = *named;
   } else if (name == "--format") {
     std::string_view text;
     if (!arguments.TakeValue(text))

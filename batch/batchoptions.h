@@ -4,6 +4,7 @@
 #include "anaglyph/anaglyphmethod.h"
 #include "batch/align/autoalignment.h"
 #include "batch/anaglyphpipeline.h"
+#include "batch/formats/chromasubsampling.h"
 #include "batch/outputformat.h"
 
 #include <optional>
@@ -36,6 +37,7 @@ struct BatchOptions {
   // What --format names: the format of "-" and of the files --dir makes.
   std::optional<OutputFormat> format;
   int quality = 92;
+  ChromaSubsampling subsampling = ChromaSubsampling::k444;
   // A JPS file's left half holds the left eye, not the right.
   bool jpsParallel = false;
   // [STEREO | LEFT RIGHT] OUT; IN OUTDIR with --dir; STEREO LEFT RIGHT or

@@ -18,9 +18,13 @@
 
 namespace {
 
-SaveResult Failed(const EncodeStatus &status) {
+SaveResult Failed(const EncodeStatus &status, int width, int height) {
   if (status.ok)
     return {};
+  if (status.shortOfMemory)
+    return {Outcome::kSizeNotSupported,
+            "not enough memory to write a " + std::to_string(width) + " x " +
+                std::to_string(height) + " picture now"};
   return {Outcome::kWriteFailed, status.sinkFailed ? "" : status.reason};
 }
 
@@ -28,13 +32,17 @@ SaveResult Encode(const DecodedPicture &picture, const SaveSettings &settings,
                   ByteSink &sink) {
   switch (settings.format) {
   case OutputFormat::kPng:
-    return Failed(EncodePng(ViewOf(picture), sink));
+    return Failed(EncodePng(ViewOf(picture), sink, settings.threads),
+                  picture.width, picture.height);
   case OutputFormat::kJpeg:
-    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality));
+    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality,
+                             settings.subsampling),
+                  picture.width, picture.height);
   case OutputFormat::kTga:
     break;
   }
-  return Failed(EncodeTga(ViewOf(picture), sink));
+  return Failed(EncodeTga(ViewOf(picture), sink), picture.width,
+                picture.height);
 }
 
 SaveResult ShortOfMemory(const DecodeStatus &status) {
@@ -60,7 +68,19 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
     return WriteAnaglyphTga(pipeline, last, sink, settings.threads)
                ? SaveResult{}
                : SaveResult{Outcome::kWriteFailed, {}};
-  // The compressed formats are encoded from the whole anaglyph at once.
+  if (settings.format == OutputFormat::kPng) {
+    // Row by row, in bands on the threads, as the rows come.
+    const auto rows = [&pipeline](int first, int count, std::uint8_t *out) {
+      AnaglyphPipeline::Scratch scratch(pipeline);
+      const std::size_t rowBytes = 3 * std::size_t(pipeline.Columns());
+      for (int i = first; i < first + count; ++i, out += rowBytes)
+        pipeline.Row(i, scratch, out);
+    };
+    return Failed(EncodePng(pipeline.Columns(), pipeline.Rows(), rows, sink,
+                            settings.threads),
+                  pipeline.Columns(), pipeline.Rows());
+  }
+  // JPEG is encoded from the whole anaglyph at once.
   DecodedPicture anaglyph;
   if (const DecodeStatus refused =
           AllocatePicture(pipeline.Columns(), pipeline.Rows(), anaglyph);

@@ -2,6 +2,7 @@
 #define BATCH_PICTURESAVER_H
 
 #include "batch/anaglyphpipeline.h"
+#include "batch/formats/chromasubsampling.h"
 #include "batch/outputformat.h"
 #include "image/outcome.h"
 #include "image/tgaheader.h"
@@ -20,6 +21,7 @@ struct SaveSettings {
   OutputFormat format = OutputFormat::kTga;
   // JPEG quality, 1 to 100.
   int quality = 92;
+  ChromaSubsampling subsampling = ChromaSubsampling::k444;
   // The threads that make the rows; 0: one per core.
   int threads = 0;
 };

@@ -1,6 +1,7 @@
 #ifndef BATCH_FORMATS_JPEGENCODER_H
 #define BATCH_FORMATS_JPEGENCODER_H
 
+#include "batch/formats/chromasubsampling.h"
 #include "batch/formats/encodestatus.h"
 #include "batch/pictureview.h"
 #include "platform/bytesink.h"
@@ -8,9 +9,11 @@
 constexpr int kDefaultJpegQuality = 92;
 
 // Writes `picture` to `sink` as a baseline JFIF JPEG with libjpeg-turbo at
-// `quality` (1 to 100), colour subsampled 4:2:0 as cameras and most tools
-// write photographs. No EXIF block: the pixels are already upright.
-EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink,
-                        int quality = kDefaultJpegQuality);
+// `quality` (1 to 100), its colour kept as `subsampling` says. No EXIF
+// block: the pixels are already upright.
+EncodeStatus
+EncodeJpeg(const PictureView &picture, ByteSink &sink,
+           int quality = kDefaultJpegQuality,
+           ChromaSubsampling subsampling = ChromaSubsampling::k444);
 
 #endif

@@ -1,80 +1,217 @@
 #include "batch/formats/pngencoder.h"
 
+#include "batch/formats/paralleldeflate.h"
+#include "batch/formats/pngrowfilter.h"
+#include "platform/pixelmemory.h"
+#include "platform/usableprocessors.h"
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
-#include <spng.h>
+#include <new>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
-// zlib's level 3: on format_bench's 24-megapixel anaglyph, a file 0.1%
-// smaller than its default level 6 gives, in about half the time.
-constexpr int kCompressionLevel = 3;
+constexpr std::uint8_t kSignature[8] = {0x89, 'P',  'N',  'G',
+                                        '\r', '\n', 0x1A, '\n'};
+// What deflate can look back on: the dictionary each band is compressed with.
+constexpr std::size_t kWindowBytes = 32768;
 
-struct ContextDeleter {
-  void operator()(spng_ctx *ctx) const { spng_ctx_free(ctx); }
-};
-
-struct Output {
-  ByteSink *sink;
-  bool failed = false;
-};
-
-int WriteToSink(spng_ctx *, void *user, void *data, std::size_t length) {
-  auto *output = static_cast<Output *>(user);
-  if (!output->sink->Write(data, length)) {
-    output->failed = true;
-    return SPNG_IO_ERROR;
-  }
-  return 0;
+void PutBigEndian(std::uint32_t value, std::uint8_t *out) {
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
-EncodeStatus Failure(int error, const Output &output) {
-  if (output.failed)
+// A chunk: its length, type, data and the CRC-32 of type and data, from the
+// data's own CRC.
+bool WriteChunk(ByteSink &sink, const char *type, const std::uint8_t *data,
+                std::size_t size, std::uint32_t dataCrc) {
+  std::uint8_t head[8];
+  PutBigEndian(static_cast<std::uint32_t>(size), head);
+  std::memcpy(head + 4, type, 4);
+  std::uint8_t tail[4];
+  PutBigEndian(static_cast<std::uint32_t>(crc32_combine(
+                   crc32(0, head + 4, 4), dataCrc, static_cast<z_off_t>(size))),
+               tail);
+  return sink.Write(head, sizeof head) &&
+         (size == 0 || sink.Write(data, size)) && sink.Write(tail, sizeof tail);
+}
+
+bool WriteHeader(ByteSink &sink, int width, int height) {
+  std::uint8_t ihdr[13] = {};
+  PutBigEndian(static_cast<std::uint32_t>(width), ihdr);
+  PutBigEndian(static_cast<std::uint32_t>(height), ihdr + 4);
+  ihdr[8] = 8; // bits a sample
+  ihdr[9] = 2; // RGB
+  return sink.Write(kSignature, sizeof kSignature) &&
+         WriteChunk(sink, "IHDR", ihdr, sizeof ihdr,
+                    static_cast<std::uint32_t>(crc32(0, ihdr, sizeof ihdr)));
+}
+
+// How the picture is cut into bands.
+struct Bands {
+  int height = 0;
+  std::size_t rowBytes = 0;
+  // A filtered row: the filter type, then the row.
+  std::size_t filteredBytes = 0;
+  int rows = 1;
+  // The filtered rows before a band that hold its dictionary.
+  int contextRows = 0;
+
+  int Count() const { return (height + rows - 1) / rows; }
+  int RowsOf(int band) const { return std::min(rows, height - band * rows); }
+  // What one thread holds: the band and the rows before it, as made (with
+  // the row above them) and filtered, and a filter's trial row.
+  std::uint64_t ScratchBytes() const {
+    const std::uint64_t held = std::uint64_t(contextRows) + rows;
+    return (held + 2) * rowBytes + held * filteredBytes;
+  }
+  std::uint64_t MemoryFor(int threads) const {
+    return std::uint64_t(threads) * ScratchBytes() +
+           ParallelDeflate::MemoryFor(threads, filteredBytes * rows);
+  }
+};
+
+struct Scratch {
+  std::unique_ptr<std::uint8_t[]> made;
+  std::unique_ptr<std::uint8_t[]> filtered;
+  std::unique_ptr<std::uint8_t[]> trial;
+};
+
+std::unique_ptr<std::uint8_t[]> Room(std::uint64_t bytes) {
+  return std::unique_ptr<std::uint8_t[]>(
+      new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
+}
+
+// Makes rows from .. end - 1 and the row above them (zeros above the top
+// row), as the PNG orders a pixel's bytes: red, green, blue.
+void MakeRows(const PngRowMaker &rows, const Bands &bands, int from, int end,
+              std::uint8_t *out) {
+  if (from > 0) {
+    rows(from - 1, end - from + 1, out);
+  } else {
+    std::memset(out, 0, bands.rowBytes);
+    rows(0, end, out + bands.rowBytes);
+  }
+  const std::size_t bytes = std::size_t(end - from + 1) * bands.rowBytes;
+  for (std::size_t i = 0; i < bytes; i += 3)
+    std::swap(out[i], out[i + 2]);
+}
+
+EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
+                    ByteSink &sink, int threads, std::size_t bandBytes) {
+  if (width < 1 || height < 1)
+    return EncoderFailed("a PNG has at least one pixel");
+  Bands bands;
+  bands.height = height;
+  bands.rowBytes = 3 * static_cast<std::size_t>(width);
+  bands.filteredBytes = bands.rowBytes + 1;
+  bands.rows = static_cast<int>(std::clamp<std::size_t>(
+      bandBytes / bands.filteredBytes, 1, static_cast<std::size_t>(height)));
+  bands.contextRows = static_cast<int>(std::min<std::size_t>(
+      (kWindowBytes + bands.filteredBytes - 1) / bands.filteredBytes,
+      static_cast<std::size_t>(height)));
+  int workers =
+      std::min(bands.Count(), threads > 0 ? threads : UsableProcessors());
+  // The bands in flight take at most half the memory free now: where it is
+  // short, bands are made smaller, then fewer at once.
+  const std::uint64_t room = AvailablePixelMemory() / 2;
+  while (bands.rows > 1 && bands.MemoryFor(workers) > room)
+    bands.rows /= 2;
+  while (workers > 1 && bands.MemoryFor(workers) > room)
+    --workers;
+  if (bands.MemoryFor(workers) > room)
+    return MemoryShort();
+
+  std::vector<Scratch> scratch;
+  scratch.reserve(static_cast<std::size_t>(workers));
+  const std::uint64_t held = std::uint64_t(bands.contextRows) + bands.rows;
+  while (static_cast<int>(scratch.size()) < workers) {
+    Scratch each{Room((held + 1) * bands.rowBytes),
+                 Room(held * bands.filteredBytes), Room(bands.rowBytes)};
+    if (!each.made || !each.filtered || !each.trial)
+      break;
+    scratch.push_back(std::move(each));
+  }
+  if (scratch.empty())
+    return MemoryShort();
+
+  ParallelDeflate deflate;
+  deflate.bands = bands.Count();
+  deflate.threads = static_cast<int>(scratch.size());
+  deflate.largestBand = bands.filteredBytes * bands.rows;
+  deflate.prepare = [&](int band, int worker) {
+    const Scratch &own = scratch[static_cast<std::size_t>(worker)];
+    const int first = band * bands.rows;
+    const int end = first + bands.RowsOf(band);
+    const int from = std::max(0, first - bands.contextRows);
+    MakeRows(rows, bands, from, end, own.made.get());
+    for (int y = from; y < end; ++y) {
+      const std::uint8_t *row =
+          own.made.get() + std::size_t(y - from + 1) * bands.rowBytes;
+      FilterPngRow(row, row - bands.rowBytes, bands.rowBytes,
+                   own.filtered.get() +
+                       std::size_t(y - from) * bands.filteredBytes,
+                   own.trial.get());
+    }
+    const std::size_t contextBytes =
+        std::size_t(first - from) * bands.filteredBytes;
+    ParallelDeflate::Band input;
+    input.dictionaryBytes = std::min(contextBytes, kWindowBytes);
+    input.dictionary =
+        own.filtered.get() + contextBytes - input.dictionaryBytes;
+    input.data = own.filtered.get() + contextBytes;
+    input.bytes = std::size_t(end - first) * bands.filteredBytes;
+    return input;
+  };
+  bool started = false;
+  deflate.write = [&](const std::uint8_t *bytes, std::size_t size,
+                      std::uint32_t crc) {
+    if (!started && !WriteHeader(sink, width, height))
+      return false;
+    started = true;
+    return WriteChunk(sink, "IDAT", bytes, size, crc);
+  };
+  switch (deflate.Run()) {
+  case ParallelDeflate::Result::kDone:
+    break;
+  case ParallelDeflate::Result::kWriteFailed:
     return SinkFailed();
-  return EncoderFailed(spng_strerror(error));
+  case ParallelDeflate::Result::kShortOfMemory:
+    return MemoryShort();
+  case ParallelDeflate::Result::kFailed:
+    return EncoderFailed("the compressor failed");
+  }
+  if (!WriteChunk(sink, "IEND", nullptr, 0, 0))
+    return SinkFailed();
+  return {};
 }
 
 } // namespace
 
-EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink) {
-  const std::unique_ptr<spng_ctx, ContextDeleter> ctx(
-      spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx)
-    return EncoderFailed("out of memory");
-  Output output{&sink};
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(picture.width);
-  ihdr.height = static_cast<std::uint32_t>(picture.height);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  int error = spng_set_png_stream(ctx.get(), WriteToSink, &output);
-  if (!error)
-    error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL,
-                            kCompressionLevel);
-  if (!error)
-    error = spng_set_ihdr(ctx.get(), &ihdr);
-  if (!error)
-    error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
-                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  if (error)
-    return Failure(error, output);
-
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(picture.width);
-  std::vector<std::uint8_t> row(rowBytes);
-  for (int y = 0; y < picture.height; ++y) {
-    const std::uint8_t *from = picture.Row(y);
-    for (std::size_t x = 0; x < rowBytes;
-         x += 3, from += picture.bytesPerPixel) {
-      row[x] = from[2];
-      row[x + 1] = from[1];
-      row[x + 2] = from[0];
-    }
-    error = spng_encode_row(ctx.get(), row.data(), rowBytes);
-    // The last row finishes the file and reports the end of the image.
-    if (error && !(error == SPNG_EOI && y == picture.height - 1))
-      return Failure(error, output);
+EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
+                       ByteSink &sink, int threads, std::size_t bandBytes) {
+  try {
+    return Encode(width, height, rows, sink, threads, bandBytes);
+  } catch (const std::bad_alloc &) {
+    return MemoryShort();
   }
-  if (output.failed)
-    return SinkFailed();
-  return {};
+}
+
+EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink, int threads,
+                       std::size_t bandBytes) {
+  const auto rows = [&picture](int first, int count, std::uint8_t *out) {
+    for (int y = first; y < first + count; ++y) {
+      const std::uint8_t *from = picture.Row(y);
+      for (int x = 0; x < picture.width; ++x, from += picture.bytesPerPixel) {
+        *out++ = from[0];
+        *out++ = from[1];
+        *out++ = from[2];
+      }
+    }
+  };
+  return EncodePng(picture.width, picture.height, rows, sink, threads,
+                   bandBytes);
 }

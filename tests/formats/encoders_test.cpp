@@ -10,6 +10,8 @@
 #include "tests/formats/formatfixtures.h"
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -134,6 +136,97 @@ TEST(JpegEncoder, WritesAJpegCloseToThePictureAtEachQuality) {
   EXPECT_LT(back.Row(0)[0], 60);
 }
 
+// Each component's sampling factors, "HxV" apart by spaces, from the frame
+// header of a JPEG file.
+std::string SamplingFactors(const std::string &jpeg) {
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && std::uint8_t(jpeg[at]) == 0xFF) {
+    const std::uint8_t marker = std::uint8_t(jpeg[at + 1]);
+    const std::size_t length =
+        std::uint8_t(jpeg[at + 2]) << 8 | std::uint8_t(jpeg[at + 3]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      const int components = std::uint8_t(jpeg[at + 9]);
+      std::string factors;
+      for (int i = 0; i < components; ++i) {
+        const std::uint8_t hv = std::uint8_t(jpeg[at + 11 + 3 * i]);
+        char factor[8];
+        std::snprintf(factor, sizeof factor, "%s%dx%d", i ? " " : "", hv >> 4,
+                      hv & 15);
+        factors += factor;
+      }
+      return factors;
+    }
+    at += 2 + length;
+  }
+  return "no frame header";
+}
+
+// The root mean square of the difference in one channel (0 blue, 2 red).
+double ChannelError(const DecodedPicture &a, const DecodedPicture &b,
+                    int channel) {
+  double sum = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const double d =
+          double(a.Row(y)[3 * x + channel]) - b.Row(y)[3 * x + channel];
+      sum += d * d;
+    }
+  return std::sqrt(sum / (double(a.width) * a.height));
+}
+
+// Red and cyan columns two pixels wide, as an anaglyph holds at its edges:
+// kept in full, the red channel comes back close; at half the colour
+// resolution, the two mix. 4:4:4 is what is written unless asked otherwise.
+TEST(JpegEncoder, KeepsTheColourAtTheResolutionAsked) {
+  DecodedPicture stripes;
+  ASSERT_TRUE(AllocatePicture(48, 32, stripes).Ok());
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const bool red = x / 2 % 2 == 0;
+      std::uint8_t *p = stripes.Row(y) + 3 * x;
+      p[0] = p[1] = red ? 0 : 220;
+      p[2] = red ? 220 : 0;
+    }
+  const struct {
+    const char *what;
+    std::function<EncodeStatus(ByteSink &)> encode;
+    const char *factors;
+    bool sharp;
+  } cases[] = {
+      {"default",
+       [&](ByteSink &sink) { return EncodeJpeg(ViewOf(stripes), sink); },
+       "1x1 1x1 1x1", true},
+      {"444",
+       [&](ByteSink &sink) {
+         return EncodeJpeg(ViewOf(stripes), sink, 92, ChromaSubsampling::k444);
+       },
+       "1x1 1x1 1x1", true},
+      {"422",
+       [&](ByteSink &sink) {
+         return EncodeJpeg(ViewOf(stripes), sink, 92, ChromaSubsampling::k422);
+       },
+       "2x1 1x1 1x1", false},
+      {"420",
+       [&](ByteSink &sink) {
+         return EncodeJpeg(ViewOf(stripes), sink, 92, ChromaSubsampling::k420);
+       },
+       "2x2 1x1 1x1", false},
+  };
+  for (const auto &c : cases) {
+    MemoryByteSink sink;
+    ASSERT_TRUE(c.encode(sink).ok) << c.what;
+    EXPECT_EQ(SamplingFactors(sink.bytes), c.factors) << c.what;
+    DecodedPicture back;
+    ASSERT_TRUE(
+        JpegDecoder().Decode(Bytes(sink.bytes), sink.bytes.size(), back).Ok());
+    const double red = ChannelError(back, stripes, 2);
+    if (c.sharp)
+      EXPECT_LT(red, 12) << c.what;
+    else
+      EXPECT_GT(red, 30) << c.what;
+  }
+}
+
 TEST(JpegEncoder, CanvasLayoutGivesTheSameFile) {
   const DecodedPicture picture = Cornered();
   PictureView canvasView;
@@ -211,7 +304,8 @@ TEST(Encoders, ReportAFullSinkAnywhere) {
     const char *what;
     Encode encode;
   } encoders[] = {
-      {"PNG", EncodePng},
+      {"PNG",
+       [](const PictureView &v, ByteSink &s) { return EncodePng(v, s); }},
       {"JPEG",
        [](const PictureView &v, ByteSink &s) { return EncodeJpeg(v, s); }},
       {"TGA", EncodeTga},

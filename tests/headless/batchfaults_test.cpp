@@ -107,7 +107,14 @@ TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
   WriteBytes(left, png.bytes);
   WriteBytes(right, png.bytes);
   // Room for one decoded eye, not two; room for both, but little beside.
-  for (const unsigned long long limit : {32ull << 20, 48ull << 20}) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer, its leak check at the exit needs a little
+  // more beside the eye.
+  constexpr unsigned long long kOneEye = 34ull << 20;
+#else
+  constexpr unsigned long long kOneEye = 32ull << 20;
+#endif
+  for (const unsigned long long limit : {kOneEye, 48ull << 20}) {
     SCOPED_TRACE(limit);
 #if defined(__SANITIZE_ADDRESS__)
     // The address sanitizer's own memory, which keeps freed blocks back, is
