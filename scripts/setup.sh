@@ -10,6 +10,7 @@ LUMIVEX_PACKAGES=(
   make
   pkg-config
   qt6-base-dev
+  libxcb1-dev
   libgtest-dev
   googletest
   xvfb

@@ -8,9 +8,10 @@
 # dialog open. On the way it checks what a user sees: every window shows the
 # program's eye icon, notices stand over the frame's centre, Qt's own
 # command-line options have no effect, shrinking the main window or Window >
-# Cascade leaves no picture of the old window behind, without a display the
-# program says so in one line and ends with status 1, and when its display
-# goes away it ends with status 1, writing nothing and without a crash.
+# Cascade leaves no picture of the old window behind, without a display or
+# with one where no X server answers the program says so in one line and
+# ends with status 1, and when its display goes away it ends with status 1,
+# writing nothing and without a crash.
 # Usage: realwindow_test.sh PATH_TO_TANDEM [SCREENSHOT.png]
 set -euo pipefail
 
@@ -233,13 +234,34 @@ open_help() {
   sleep 0.5
 }
 
-# Without a display: one line, status 1, nothing written.
-out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/Stereo" 2>"$work/err") && status=0 || status=$?
-[ "$status" -eq 1 ] || fail "exit code $status without a display"
-[ -z "$out" ] || fail "output without a display: $out"
-[ "$(cat "$work/err")" = "lumivex: no display: set DISPLAY, or run it under xvfb-run" ] ||
-  fail "message without a display: $(cat "$work/err")"
-[ ! -e "$ini" ] || fail "Tandem.ini written without a display"
+# A display number no X server has taken: neither its lock file nor its
+# socket exists.
+free_display() {
+  local n=399
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo ":$n"
+}
+
+# Without a display, or with one where no X server answers (Qt's plugin for
+# X is tried then, also beside Wayland when it is asked for): one line,
+# status 1, nothing written.
+nowhere=$(free_display)
+no_display="lumivex: no display: set DISPLAY, or run it under xvfb-run"
+unanswered="lumivex: cannot open display $nowhere: set DISPLAY to a running X server, or run it under xvfb-run"
+while IFS='|' read -r settings message; do
+  # shellcheck disable=SC2086 # the settings are words for env
+  out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $settings "$work/Stereo" 2>"$work/err") &&
+    status=0 || status=$?
+  [ "$status" -eq 1 ] || fail "exit code $status with '$settings'"
+  [ -z "$out" ] || fail "output with '$settings': $out"
+  [ "$(cat "$work/err")" = "$message" ] || fail "message with '$settings': $(cat "$work/err")"
+  [ ! -e "$ini" ] || fail "Tandem.ini written with '$settings'"
+done <<EOF
+|$no_display
+DISPLAY=|$no_display
+DISPLAY=$nowhere|$unanswered
+DISPLAY=$nowhere QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0|$unanswered
+EOF
 pass
 
 # The display going away under the running program (a log-off, a crashed X
