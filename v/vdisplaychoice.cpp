@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -28,21 +29,39 @@ std::vector<std::string> PluginNames(std::string_view platform) {
   return names;
 }
 
-bool XServerAnswers(const std::string &display) {
-  xcb_connection_t *connection = xcb_connect(display.c_str(), nullptr);
-  const bool answers = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answers;
-}
-
 } // namespace
+
+vDisplayChoice::vDisplayChoice(std::string platform, std::string display,
+                               std::string waylandDisplay)
+    : platform(std::move(platform)), display(std::move(display)),
+      waylandDisplay(std::move(waylandDisplay)) {}
 
 vDisplayChoice vDisplayChoice::FromEnvironment() {
   return {Variable("QT_QPA_PLATFORM"), Variable("DISPLAY"),
           Variable("WAYLAND_DISPLAY")};
 }
 
-std::string vDisplayChoice::Problem() const {
+vDisplayChoice::~vDisplayChoice() { Release(); }
+
+void vDisplayChoice::Release() {
+  if (xConnection)
+    xcb_disconnect(xConnection);
+  xConnection = nullptr;
+}
+
+bool vDisplayChoice::XServerAnswers() {
+  if (xConnection)
+    return true;
+  xcb_connection_t *connection = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  xConnection = connection;
+  return true;
+}
+
+std::string vDisplayChoice::Problem() {
   std::vector<std::string> names = PluginNames(platform);
   if (names.empty()) {
     // Qt's own choice: Wayland first in a Wayland session, then X. A
@@ -54,7 +73,7 @@ std::string vDisplayChoice::Problem() const {
   bool xUnanswered = false;
   for (const std::string &name : names) {
     if (name == "xcb") {
-      if (!display.empty() && XServerAnswers(display))
+      if (!display.empty() && XServerAnswers())
         return "";
       xUnanswered = xUnanswered || !display.empty();
     } else if (name.starts_with("wayland")) {

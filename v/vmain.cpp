@@ -30,8 +30,8 @@ int main(int argc, char **argv) {
   if (!theApp)
     return 1;
   // Without a display server Qt would abort with advice to reinstall.
-  if (const std::string problem = vDisplayChoice::FromEnvironment().Problem();
-      !problem.empty()) {
+  vDisplayChoice displayChoice = vDisplayChoice::FromEnvironment();
+  if (const std::string problem = displayChoice.Problem(); !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", MessagePrefix().c_str(), problem.c_str());
     return 1;
   }
@@ -42,6 +42,7 @@ int main(int argc, char **argv) {
   char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
   int qtArgc = 1;
   QApplication qtApp(qtArgc, qtArgv);
+  displayChoice.Release();
   // Ended by the system or another program, a save in progress takes its
   // temporary file with it.
   RemoveTemporaryFilesOnSignals({SIGTERM});

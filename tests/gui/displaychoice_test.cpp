@@ -1,21 +1,143 @@
 #include "v/vdisplaychoice.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+std::string DisplayName(int number) {
+  std::string name = ":";
+  name += std::to_string(number);
+  return name;
+}
+
+bool LockedByAnXServer(int number) {
+  const std::string n = std::to_string(number);
+  return std::filesystem::exists("/tmp/.X" + n + "-lock") ||
+         std::filesystem::exists("/tmp/.X11-unix/X" + n);
+}
 
 // A display number no X server has taken: neither its lock file nor its
 // socket exists.
 std::string FreeDisplay() {
-  for (int number = 399;; ++number) {
-    const std::string n = std::to_string(number);
-    if (!std::filesystem::exists("/tmp/.X" + n + "-lock") &&
-        !std::filesystem::exists("/tmp/.X11-unix/X" + n))
-      return ":" + n;
-  }
+  int number = 399;
+  while (LockedByAnXServer(number))
+    ++number;
+  return DisplayName(number);
 }
+
+bool ReadAll(int fd, void *bytes, std::size_t count) {
+  auto *at = static_cast<char *>(bytes);
+  while (count > 0) {
+    const ssize_t got = read(fd, at, count);
+    if (got <= 0)
+      return false;
+    at += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// An X server that takes one connection: it answers the client's setup
+// with one screen and keeps the connection, so that the test sees when the
+// client closes it. It listens on the abstract socket that a display number
+// names on Linux, which leaves no file behind.
+class OneClientXServer {
+public:
+  OneClientXServer() {
+    listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int number = 399; listening >= 0 && display.empty(); ++number) {
+      if (LockedByAnXServer(number))
+        continue;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name =
+          "/tmp/.X11-unix/X" + DisplayName(number).substr(1);
+      std::memcpy(address.sun_path + 1, name.data(), name.size());
+      const auto length = static_cast<socklen_t>(
+          offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(listening, reinterpret_cast<sockaddr *>(&address), length) ==
+              0 &&
+          listen(listening, 1) == 0)
+        display = DisplayName(number);
+    }
+    answering = std::thread([this] { Answer(); });
+  }
+  ~OneClientXServer() {
+    if (answering.joinable()) {
+      shutdown(listening, SHUT_RDWR);
+      answering.join();
+    }
+    if (client >= 0)
+      close(client);
+    if (listening >= 0)
+      close(listening);
+  }
+
+  std::string display;
+
+  // Whether the client has closed its connection, waiting up to `millis`.
+  bool ClientGone(int millis) {
+    if (answering.joinable())
+      answering.join();
+    if (client < 0)
+      return true;
+    pollfd watched{client, POLLRDHUP, 0};
+    return poll(&watched, 1, millis) == 1;
+  }
+
+private:
+  void Answer() {
+    const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+      return;
+    // The request: byte order, protocol version, then the lengths of the
+    // authorisation's name and data, each padded to 4 bytes.
+    std::array<std::uint8_t, 12> request{};
+    if (!ReadAll(fd, request.data(), request.size()) || request[0] != 'l') {
+      close(fd);
+      return;
+    }
+    const auto padded = [](unsigned n) { return (n + 3) / 4 * 4; };
+    std::string authorisation(padded(request[6] | request[7] << 8) +
+                                  padded(request[8] | request[9] << 8),
+                              '\0');
+    if (!ReadAll(fd, authorisation.data(), authorisation.size())) {
+      close(fd);
+      return;
+    }
+    // Success, version 11.0, 18 words follow: 8 of fixed fields, no vendor
+    // and no pixmap formats, and one screen of 10 words with no depths.
+    std::array<std::uint8_t, 8 + 72> reply{1, 0, 11, 0, 0, 0, 18, 0};
+    reply[8 + 8] = 0x00;  // resource ids from 0x00200000 ...
+    reply[8 + 10] = 0x20; // ... with the mask 0x001FFFFF
+    reply[8 + 12] = 0xFF;
+    reply[8 + 13] = 0xFF;
+    reply[8 + 14] = 0x1F;
+    reply[8 + 22] = 0xFF; // requests of up to 65535 words
+    reply[8 + 23] = 0xFF;
+    reply[8 + 24] = 1; // one screen
+    if (write(fd, reply.data(), reply.size()) !=
+        static_cast<ssize_t>(reply.size())) {
+      close(fd);
+      return;
+    }
+    client = fd;
+  }
+
+  int listening = -1;
+  int client = -1;
+  std::thread answering;
+};
 
 // Which of the plugins Qt would try finds its display server: X is asked
 // for real, at a display where none answers; Wayland is taken on its
@@ -53,15 +175,33 @@ TEST(DisplayChoiceTest, SaysWhyNoPluginTriedCanShowAWindow) {
     SCOPED_TRACE(testing::Message()
                  << "QT_QPA_PLATFORM '" << c.platform << "', DISPLAY '"
                  << c.display << "', WAYLAND_DISPLAY '" << c.wayland << "'");
-    EXPECT_EQ((vDisplayChoice{c.platform, c.display, c.wayland}.Problem()),
-              c.problem);
+    vDisplayChoice choice(c.platform, c.display, c.wayland);
+    EXPECT_EQ(choice.Problem(), c.problem);
+  }
+}
+
+// An X server whose only client closes its connection resets itself, and a
+// connection that comes in the meantime fails: Qt's would abort the
+// program. The connection that found the server stays open until Qt has
+// its own.
+TEST(DisplayChoiceTest, KeepsTheConnectionToTheServerUntilReleased) {
+  for (const char *platform : {"", "xcb", "wayland;xcb"}) {
+    SCOPED_TRACE(testing::Message() << "QT_QPA_PLATFORM '" << platform << "'");
+    OneClientXServer server;
+    ASSERT_FALSE(server.display.empty()) << "no free display number";
+    vDisplayChoice choice(platform, server.display, "");
+    EXPECT_EQ(choice.Problem(), "");
+    EXPECT_FALSE(server.ClientGone(0)) << "closed before Qt connected";
+    choice.Release();
+    EXPECT_TRUE(server.ClientGone(30000)) << "kept after the release";
   }
 }
 
 // A display name is printed on one line, its control characters quoted.
 // Without a colon it names no server, and no connection is tried.
 TEST(DisplayChoiceTest, QuotesTheDisplaysControlCharacters) {
-  EXPECT_EQ(vDisplayChoice({"", "\033]2;x\n", ""}).Problem(),
+  vDisplayChoice choice("", "\033]2;x\n", "");
+  EXPECT_EQ(choice.Problem(),
             "cannot open display $'\\033'']2;x'$'\\n': set DISPLAY to a "
             "running X server, or run it under xvfb-run");
 }
