@@ -359,8 +359,9 @@ second=":$(cat "$work/display")"
 lost=$!
 # Up and showing its first notice, as at every first start.
 DISPLAY=$second wait_window "$patience" '^Notice$' >/dev/null ||
-  fail "no notice on the second X server"
+  fail "no notice on the second X server: $(cat "$work/lost.log")"
 kill -9 "$xserver"
+wait "$xserver" 2>/dev/null || true
 status=0
 wait_for_exit "$lost" "$patience" || fail "program did not end when its display went away"
 wait "$lost" || status=$?
