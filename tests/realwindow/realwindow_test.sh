@@ -349,16 +349,20 @@ pass
 
 # The display going away under the running program (a log-off, a crashed X
 # server) ends it at once: no settings file is written, and nothing crashes.
+# The server takes the first display number free on the machine, which
+# other programs may still try to reach: it must not reset itself when one
+# of them leaves, or the program's connection could come in the middle.
 exec 4>"$work/display"
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 4 -noreset -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xserver=$!
 exec 4>&-
 wait_until "$patience" grep -qsx '[0-9]\+' "$work/display" || fail "no second X server"
 second=":$(cat "$work/display")"
 (cd / && DISPLAY=$second exec "$work/Stereo") >"$work/lost.log" 2>&1 &
 lost=$!
+lost_notice() { xdotool search --onlyvisible --pid "$lost" --name '^Notice$' 2>/dev/null | grep -q .; }
 # Up and showing its first notice, as at every first start.
-DISPLAY=$second wait_window "$patience" '^Notice$' >/dev/null ||
+DISPLAY=$second wait_until "$patience" lost_notice ||
   fail "no notice on the second X server: $(cat "$work/lost.log")"
 kill -9 "$xserver"
 wait "$xserver" 2>/dev/null || true
