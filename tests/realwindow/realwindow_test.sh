@@ -351,9 +351,11 @@ pass
 # server) ends it at once: no settings file is written, and nothing crashes.
 # The server takes the first display number free on the machine, which
 # other programs may still try to reach: it must not reset itself when one
-# of them leaves, or the program's connection could come in the middle.
+# of them leaves, or the program's connection could come in the middle. It
+# listens on an abstract socket only, so that its crash leaves no socket
+# file behind.
 exec 4>"$work/display"
-Xvfb -displayfd 4 -noreset -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 4 -noreset -screen 0 800x600x24 -nolisten tcp -nolisten unix >/dev/null 2>&1 &
 xserver=$!
 exec 4>&-
 wait_until "$patience" grep -qsx '[0-9]\+' "$work/display" || fail "no second X server"
