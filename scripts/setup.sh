@@ -17,6 +17,7 @@ LUMIVEX_PACKAGES=(
   xauth
   openbox
   xdotool
+  iproute2
   wmctrl
   x11-utils
   imagemagick

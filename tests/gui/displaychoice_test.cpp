@@ -26,14 +26,44 @@ bool LockedByAnXServer(int number) {
          std::filesystem::exists("/tmp/.X11-unix/X" + n);
 }
 
-// A display number no X server has taken: neither its lock file nor its
-// socket exists.
-std::string FreeDisplay() {
-  int number = 399;
-  while (LockedByAnXServer(number))
-    ++number;
-  return DisplayName(number);
-}
+// A display number of the test's own: it holds the abstract socket that
+// the number names on Linux, where X clients look first, so that no X
+// server and no other test takes it. Until Listen() nobody answers there,
+// and a client finds no server.
+class ReservedDisplay {
+public:
+  ReservedDisplay() {
+    socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int number = 4000; socketFd >= 0 && number < 5000; ++number) {
+      if (LockedByAnXServer(number))
+        continue;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+      std::memcpy(address.sun_path + 1, path.data(), path.size());
+      const auto length = static_cast<socklen_t>(
+          offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (bind(socketFd, reinterpret_cast<sockaddr *>(&address), length) == 0) {
+        name = DisplayName(number);
+        return;
+      }
+    }
+  }
+  ~ReservedDisplay() {
+    if (socketFd >= 0)
+      close(socketFd);
+  }
+  ReservedDisplay(const ReservedDisplay &) = delete;
+  ReservedDisplay &operator=(const ReservedDisplay &) = delete;
+
+  bool Listen() { return listen(socketFd, 1) == 0; }
+  int Socket() const { return socketFd; }
+
+  std::string name; // empty when no number could be had
+
+private:
+  int socketFd = -1;
+};
 
 bool ReadAll(int fd, void *bytes, std::size_t count) {
   auto *at = static_cast<char *>(bytes);
@@ -49,41 +79,25 @@ bool ReadAll(int fd, void *bytes, std::size_t count) {
 
 // An X server that takes one connection: it answers the client's setup
 // with one screen and keeps the connection, so that the test sees when the
-// client closes it. It listens on the abstract socket that a display number
-// names on Linux, which leaves no file behind.
+// client closes it.
 class OneClientXServer {
 public:
   OneClientXServer() {
-    listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    for (int number = 399; listening >= 0 && display.empty(); ++number) {
-      if (LockedByAnXServer(number))
-        continue;
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      const std::string name =
-          "/tmp/.X11-unix/X" + DisplayName(number).substr(1);
-      std::memcpy(address.sun_path + 1, name.data(), name.size());
-      const auto length = static_cast<socklen_t>(
-          offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      if (bind(listening, reinterpret_cast<sockaddr *>(&address), length) ==
-              0 &&
-          listen(listening, 1) == 0)
-        display = DisplayName(number);
-    }
-    answering = std::thread([this] { Answer(); });
+    listening = !display.name.empty() && display.Listen();
+    if (listening)
+      answering = std::thread([this] { Answer(); });
   }
   ~OneClientXServer() {
     if (answering.joinable()) {
-      shutdown(listening, SHUT_RDWR);
+      shutdown(display.Socket(), SHUT_RDWR);
       answering.join();
     }
     if (client >= 0)
       close(client);
-    if (listening >= 0)
-      close(listening);
   }
 
-  std::string display;
+  // Empty when it could not listen.
+  std::string Display() const { return listening ? display.name : ""; }
 
   // Whether the client has closed its connection, waiting up to `millis`.
   bool ClientGone(int millis) {
@@ -97,7 +111,7 @@ public:
 
 private:
   void Answer() {
-    const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = accept4(display.Socket(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
       return;
     // The request: byte order, protocol version, then the lengths of the
@@ -134,7 +148,8 @@ private:
     client = fd;
   }
 
-  int listening = -1;
+  ReservedDisplay display;
+  bool listening = false;
   int client = -1;
   std::thread answering;
 };
@@ -143,7 +158,9 @@ private:
 // for real, at a display where none answers; Wayland is taken on its
 // variable's word; any other plugin needs no server.
 TEST(DisplayChoiceTest, SaysWhyNoPluginTriedCanShowAWindow) {
-  const std::string none = FreeDisplay();
+  const ReservedDisplay unanswering;
+  ASSERT_FALSE(unanswering.name.empty()) << "no free display number";
+  const std::string none = unanswering.name;
   const std::string noDisplay =
       "no display: set DISPLAY, or run it under xvfb-run";
   const std::string unanswered =
@@ -188,8 +205,8 @@ TEST(DisplayChoiceTest, KeepsTheConnectionToTheServerUntilReleased) {
   for (const char *platform : {"", "xcb", "wayland;xcb"}) {
     SCOPED_TRACE(testing::Message() << "QT_QPA_PLATFORM '" << platform << "'");
     OneClientXServer server;
-    ASSERT_FALSE(server.display.empty()) << "no free display number";
-    vDisplayChoice choice(platform, server.display, "");
+    ASSERT_FALSE(server.Display().empty()) << "no free display number";
+    vDisplayChoice choice(platform, server.Display(), "");
     EXPECT_EQ(choice.Problem(), "");
     EXPECT_FALSE(server.ClientGone(0)) << "closed before Qt connected";
     choice.Release();

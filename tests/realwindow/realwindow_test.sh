@@ -318,10 +318,14 @@ open_help() {
 }
 
 # A display number no X server has taken: neither its lock file nor its
-# socket exists.
+# socket file exists, nor the abstract socket that X clients try first.
+display_taken() { # number
+  [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] ||
+    [[ "$(ss -xa)" == *"@/tmp/.X11-unix/X$1 "* ]]
+}
 free_display() {
   local n=399
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  while display_taken "$n"; do n=$((n + 1)); done
   echo ":$n"
 }
 
