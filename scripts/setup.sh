@@ -10,12 +10,14 @@ LUMIVEX_PACKAGES=(
   make
   pkg-config
   qt6-base-dev
+  libxcb1-dev
   libgtest-dev
   googletest
   xvfb
   xauth
   openbox
   xdotool
+  iproute2
   wmctrl
   x11-utils
   imagemagick

@@ -10,7 +10,8 @@ layout puts them.
       Prints "X Y WIDTH HEIGHT", the screen rectangle of the first showing
       widget of that role (such as "push button", "menu item", "frame",
       "status bar") and name, in a program with that process id if given.
-      Exits with status 1 when none shows up within the time.
+      Exits with status 1 when none shows up within the time (30 seconds
+      unless given).
   atspi_widget.py count [--pid PID] ROLE NAME
       Prints how many widgets of that role and name the program has, shown
       or not.
@@ -61,10 +62,13 @@ def rectangle(node):
 
 
 def find(pid, role, name):
-    for app in applications(pid):
-        for node in walk(app):
-            if matches(node, role, name) and showing(node):
-                return rectangle(node)
+    try:
+        for app in applications(pid):
+            for node in walk(app):
+                if matches(node, role, name) and showing(node):
+                    return rectangle(node)
+    except gi.repository.GLib.Error:
+        pass  # a widget went away while the tree was walked: look again
     return None
 
 
@@ -74,7 +78,7 @@ def main():
     parser.add_argument("role", nargs="?")
     parser.add_argument("name", nargs="?")
     parser.add_argument("--pid", type=int)
-    parser.add_argument("--timeout", type=float, default=10)
+    parser.add_argument("--timeout", type=float, default=30)
     args = parser.parse_intermixed_args()
 
     if args.command == "ready":

@@ -31,12 +31,11 @@ bool vKeepCentred::eventFilter(QObject *watched, QEvent *event) {
 void vKeepCentred::Centre() {
   if (!modal || !under || !modal->isVisible())
     return;
-  // Until the window manager has framed the modal window, a move places its
-  // inside; it will get a frame like the one of the window under it, so
-  // centring the insides centres the frames.
-  const bool framed = modal->frameGeometry() != modal->geometry();
-  QRect place = framed ? modal->frameGeometry() : modal->geometry();
-  place.moveCenter(framed ? under->frameGeometry().center()
-                          : under->geometry().center());
-  modal->move(place.topLeft());
+  // Both windows get the same frame from the window manager, so centring
+  // the insides centres the frames. The insides are placed as they are: the
+  // frame Qt reports around a window that is still being framed may be
+  // anything, down to one pixel, and a move() places the frame.
+  QRect inside = modal->geometry();
+  inside.moveCenter(under->geometry().center());
+  modal->setGeometry(inside);
 }

@@ -3,11 +3,11 @@
 // request.
 
 #include "v/vapp.h"
+#include "v/vdisplaychoice.h"
 
 #include "platform/temporaryfiles.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -15,21 +15,6 @@
 #include <string>
 
 namespace {
-
-// Qt's platform plugins that draw on a display server, which they find
-// through DISPLAY or WAYLAND_DISPLAY; the others (offscreen, vnc, ...) need
-// none.
-bool NeedsDisplayServer(const QByteArray &platform) {
-  const QByteArray first = platform.split(';').first().split(':').first();
-  return first.isEmpty() || first == "xcb" || first.startsWith("wayland");
-}
-
-bool HasDisplay() {
-  if (!NeedsDisplayServer(qgetenv("QT_QPA_PLATFORM")))
-    return true;
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 // The program's name as its messages begin with it, in lower case.
 std::string MessagePrefix() {
@@ -44,12 +29,10 @@ std::string MessagePrefix() {
 int main(int argc, char **argv) {
   if (!theApp)
     return 1;
-  // Without a display Qt would abort with advice to reinstall.
-  if (!HasDisplay()) {
-    std::fprintf(stderr,
-                 "%s: no display: set DISPLAY, or run it under "
-                 "xvfb-run\n",
-                 MessagePrefix().c_str());
+  // Without a display server Qt would abort with advice to reinstall.
+  vDisplayChoice displayChoice = vDisplayChoice::FromEnvironment();
+  if (const std::string problem = displayChoice.Problem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", MessagePrefix().c_str(), problem.c_str());
     return 1;
   }
   // Qt takes options of its own (-reverse, -style, -platform, ...) from the
@@ -59,6 +42,7 @@ int main(int argc, char **argv) {
   char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
   int qtArgc = 1;
   QApplication qtApp(qtArgc, qtArgv);
+  displayChoice.Release();
   // Ended by the system or another program, a save in progress takes its
   // temporary file with it.
   RemoveTemporaryFilesOnSignals({SIGTERM});

@@ -7,8 +7,11 @@
 // times a second, so that showing progress costs little next to the work,
 // and not at all in the first tenth of a second, which no one sees as a wait.
 struct ProgressPace {
+  using Clock = std::chrono::steady_clock;
   std::chrono::milliseconds firstAfter{100};
   std::chrono::milliseconds every{16};
+  // The clock the pace keeps to; tests give one of their own.
+  Clock::time_point (*now)() = [] { return Clock::now(); };
 };
 
 // Says when a long job should refresh the screen, at the pace it is given.
@@ -16,20 +19,20 @@ struct ProgressPace {
 class ProgressThrottle {
 public:
   explicit ProgressThrottle(const ProgressPace &pace = {})
-      : every(pace.every),
-        next(std::chrono::steady_clock::now() + pace.firstAfter) {}
+      : every(pace.every), now(pace.now), next(now() + pace.firstAfter) {}
 
   bool Due() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next)
+    const ProgressPace::Clock::time_point time = now();
+    if (time < next)
       return false;
-    next = now + every;
+    next = time + every;
     return true;
   }
 
 private:
   std::chrono::milliseconds every;
-  std::chrono::steady_clock::time_point next;
+  ProgressPace::Clock::time_point (*now)();
+  ProgressPace::Clock::time_point next;
 };
 
 #endif

@@ -8,9 +8,10 @@
 # dialog open. On the way it checks what a user sees: every window shows the
 # program's eye icon, notices stand over the frame's centre, Qt's own
 # command-line options have no effect, shrinking the main window or Window >
-# Cascade leaves no picture of the old window behind, without a display the
-# program says so in one line and ends with status 1, and when its display
-# goes away it ends with status 1, writing nothing and without a crash.
+# Cascade leaves no picture of the old window behind, without a display or
+# with one where no X server answers the program says so in one line and
+# ends with status 1, and when its display goes away it ends with status 1,
+# writing nothing and without a crash.
 # Usage: realwindow_test.sh PATH_TO_TANDEM [SCREENSHOT.png]
 set -euo pipefail
 
@@ -43,17 +44,47 @@ ini_holds_expected() { [ "$(cat "$ini" 2>/dev/null)" = "$expected" ]; }
 start_window_manager || fail "openbox did not start"
 /usr/bin/python3 "$here/../atspi_widget.py" ready || fail "no accessibility bus"
 
-wait_window() { # title: prints the id of a visible window of that title
-  timeout 10 bash -c "$(declare -f window_of); window_of '$1'"
-}
+# Every wait below is for a state, with an upper bound that only a program
+# that never gets there reaches, even on a machine busy with other work.
+patience=30
 
 # The rectangle "X Y WIDTH HEIGHT" of the program's widget of this role and
-# name.
-widget() { /usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" "$@"; }
+# name, once it shows.
+widget() { /usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" --timeout "$patience" "$@"; }
+# Moves the pointer and waits until it is there (xdotool's own wait does
+# not end when it is there already).
+move_to() { # x y
+  [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$1 y:$2" ] ||
+    xdotool mousemove --sync "$1" "$2"
+}
+click_at_centre() { # x y width height
+  move_to $(($1 + $3 / 2)) $(($2 + $4 / 2))
+  xdotool click 1
+}
 click() { # role name
   local x y w h
   read -r x y w h < <(widget "$1" "$2") || fail "no $1 '$2' to click"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  click_at_centre "$x" "$y" "$w" "$h"
+}
+# A menu's items show in a window of their own, which the window manager
+# leaves alone; the accessibility bus may say they show before that window
+# is mapped, and a click there would go to the window under it.
+popup_under() { # x y
+  local id
+  move_to "$1" "$2"
+  id=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'
+}
+choose() { # menu item
+  local x y w h
+  click 'menu item' "$1"
+  read -r x y w h < <(widget 'menu item' "$2") || fail "no menu item '$2' in $1"
+  wait_until "$patience" popup_under $((x + w / 2)) $((y + h / 2)) ||
+    fail "the menu $1 did not show its items"
+  click_at_centre "$x" "$y" "$w" "$h"
+}
+activate() { # window
+  timeout "$patience" xdotool windowactivate --sync "$1" || fail "window $1 did not become active"
 }
 
 start() { start_program "$work/Stereo" "$@"; }
@@ -62,35 +93,49 @@ start_program() { # program [arguments...]
   shift
   (cd / && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program" "$@") >"$work/out.log" 2>&1 &
   pid=$!
-  frame=$(timeout 20 bash -c "$(declare -f window_of); window_of '^Lumivex$'") ||
-    fail "no frame window 'Lumivex'"
+  frame=$(wait_window "$patience" '^Lumivex$') || fail "no frame window 'Lumivex'"
 }
 
 ends_with_status_0() { # what was done
   local status=0
-  wait_for_exit "$pid" 20 || fail "program did not end after: $*"
+  wait_for_exit "$pid" "$patience" || fail "program did not end after: $*"
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "exit code $status after: $*"
 }
 
+# Reports to $reports/NAME the names of the files of $work that are
+# written (or renamed to) or read, as the inotify EVENTS say, once it
+# watches. The reports are not in $work, whose files alone are watched.
+reports="$work/reports"
+mkdir "$reports"
+watch_files() { # name events...
+  local name=$1
+  shift
+  rm -f "$reports/$name" "$reports/$name.log"
+  inotifywait -m "$@" --format '%f' "$work" >"$reports/$name" 2>"$reports/$name.log" &
+  watcher=$!
+  wait_until "$patience" grep -qs 'Watches established' "$reports/$name.log" ||
+    fail "inotifywait did not start watching"
+}
+# Stops the watcher once it has reported every event before this call: the
+# events come in order, and the file written and read now comes after them.
+stop_watching() { # name
+  : >"$work/reported"
+  cat "$work/reported"
+  wait_until "$patience" grep -qsx reported "$reports/$1" || fail "inotifywait reported nothing"
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+}
+
 finish() { # how
   # A save writes a temporary file and renames it to Tandem.ini: the rename
-  # is what lands under that name. The last watcher's files go first, so
-  # that its report is not read as this one's.
-  rm -f "$work/writes" "$work/watching"
-  inotifywait -m -e close_write -e moved_to --format '%f' "$work" >"$work/writes" 2>"$work/watching" &
-  watcher=$!
-  wait_until 10 grep -qs 'Watches established' "$work/watching" ||
-    fail "inotifywait did not start watching"
+  # is what lands under that name.
+  watch_files writes -e close_write -e moved_to
   "$@"
   ends_with_status_0 "$@"
-  # The program has ended, so every write it made is already reported; the
-  # watcher only has to print them.
-  wait_until 5 grep -qsx 'Tandem.ini' "$work/writes" || true
-  sleep 0.1
-  kill "$watcher" 2>/dev/null || true
+  stop_watching writes
   [ "$(cat "$ini")" = "$expected" ] || fail "Tandem.ini content after: $*"
-  writes=$(grep -c '^Tandem.ini$' "$work/writes" || true)
+  writes=$(grep -c '^Tandem.ini$' "$reports/writes" || true)
   [ "$writes" -eq 1 ] || fail "Tandem.ini written $writes times after: $*"
   pass
 }
@@ -99,162 +144,236 @@ close_main_window() {
   # The close box is not a widget of its own: it is the last button at the
   # right of the window's caption.
   local x y w h
-  xdotool windowactivate --sync "$frame"
+  activate "$frame"
   read -r x y w h < <(widget frame Zeb) || fail "no window Zeb"
-  xdotool mousemove $((x + w - 16)) $((y + 11)) click 1
+  move_to $((x + w - 16)) $((y + 11))
+  xdotool click 1
 }
 choose_exit() {
-  xdotool windowactivate --sync "$frame"
-  click 'menu item' File
-  click 'menu item' Exit
+  activate "$frame"
+  choose File Exit
 }
 close_frame() { wmctrl -i -c "$frame"; }
 
 # The window's _NET_WM_ICON holds the 20-pixel eye first: its black outline,
 # red and blue iris.
-shows_eye_icon() { # window what
-  local icon
-  icon=$(xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null || true)
-  [[ "$icon" == "_NET_WM_ICON = 20, 20, "* ]] || fail "$2 shows no icon of its own"
-  local first=${icon#_NET_WM_ICON = 20, 20, }
+window_icon() { # window
+  xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null || true
+}
+has_eye_icon() { # window
+  local icon first argb
+  icon=$(window_icon "$1")
+  [[ "$icon" == "_NET_WM_ICON = 20, 20, "* ]] || return 1
+  first=${icon#_NET_WM_ICON = 20, 20, }
   first=$(tr -d ' ' <<<"$first" | cut -d, -f1-400)
   for argb in 4278190080 4294901760 4278190335; do
-    grep -qw "$argb" <<<"${first//,/ }" || fail "$2's icon is not the eye"
+    grep -qw "$argb" <<<"${first//,/ }" || return 1
   done
 }
+shows_eye_icon() { # window what
+  wait_until "$patience" has_eye_icon "$1" && return
+  [[ "$(window_icon "$1")" == "_NET_WM_ICON = 20, 20, "* ]] ||
+    fail "$2 shows no icon of its own"
+  fail "$2's icon is not the eye"
+}
 
-# Both windows' insides share their centre: the window manager gives them
-# the same caption.
+# "X Y WIDTH HEIGHT" of a window's inside on the screen.
+window_rectangle() { # window
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width/ {w = $2} /Height/ {h = $2} END {print x, y, w, h}'
+}
+# Twice the distance "DX DY" from the frame's centre to the window's. Both
+# windows' insides share their centre: the window manager gives them the
+# same caption.
+doubled_centre_offset() { # window
+  local fx fy fw fh x y w h
+  read -r fx fy fw fh < <(window_rectangle "$frame")
+  read -r x y w h < <(window_rectangle "$1")
+  echo $((2 * x + w - 2 * fx - fw)) $((2 * y + h - 2 * fy - fh))
+}
+centred() { # window
+  local dx dy
+  read -r dx dy < <(doubled_centre_offset "$1")
+  ((dx >= -6 && dx <= 6 && dy >= -6 && dy <= 6))
+}
+frame_maximised() {
+  xprop -id "$frame" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ
+}
+# The notice follows the frame while the window manager places and
+# maximises it: both must have settled.
 centred_over_frame() { # window what
-  local info fx fy fw fh x y w h
-  info=$(xwininfo -id "$frame")
-  fx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  fy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  fw=$(awk '/Width/ {print $2}' <<<"$info")
-  fh=$(awk '/Height/ {print $2}' <<<"$info")
-  info=$(xwininfo -id "$1")
-  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  w=$(awk '/Width/ {print $2}' <<<"$info")
-  h=$(awk '/Height/ {print $2}' <<<"$info")
-  local dx=$((2 * x + w - 2 * fx - fw)) dy=$((2 * y + h - 2 * fy - fh))
-  ((dx >= -6 && dx <= 6 && dy >= -6 && dy <= 6)) ||
-    fail "$2 is centred $((dx / 2)),$((dy / 2)) away from the frame's centre"
+  local dx dy
+  wait_until "$patience" frame_maximised || fail "frame not maximised"
+  wait_until "$patience" centred "$1" && return
+  read -r dx dy < <(doubled_centre_offset "$1")
+  fail "$2 is centred $((dx / 2)),$((dy / 2)) away from the frame's centre"
 }
 
 answer_notice() { # what
   local notice
-  notice=$(wait_window '^Notice$') || fail "no notice: $1"
-  sleep 0.5
+  notice=$(wait_window "$patience" '^Notice$') || fail "no notice: $1"
   shows_eye_icon "$notice" "the notice"
   centred_over_frame "$notice" "the notice: $1"
   [ -n "$shot" ] && import -window root "${shot%.png}-notice.png"
-  xdotool windowactivate --sync "$notice" key --clearmodifiers Return
-  sleep 0.5
+  activate "$notice"
+  xdotool key --clearmodifiers Return
+  wait_until "$patience" window_gone "$notice" || fail "the notice stayed after Return: $1"
 }
 
 # Pixels of the multi-document area outside the main window that are not
-# its background: what is left of an earlier picture of the window.
-ghost_pixels() { # screenshot
+# its background, on the screen now: what is left of an earlier picture of
+# the window.
+ghost_pixels() {
   local area zeb
-  area=$(widget 'layered pane' '') || fail "no window area"
-  zeb=$(widget frame Zeb) || fail "no window Zeb"
-  /usr/bin/python3 - "$1" $area $zeb <<'EOF'
+  area=$(widget 'layered pane' '') || return 1
+  zeb=$(widget frame Zeb) || return 1
+  import -window root "$work/screen.png"
+  # shellcheck disable=SC2086 # the rectangles are words
+  /usr/bin/python3 - "$work/screen.png" $area $zeb <<'EOF'
 import sys
-from PIL import Image
+from PIL import Image, ImageChops
 shot = Image.open(sys.argv[1]).convert("RGB")
 ax, ay, aw, ah, zx, zy, zw, zh = map(int, sys.argv[2:10])
-pixels = shot.load()
-background = pixels[ax + aw - 2, ay + ah - 2]
-print(sum(1 for y in range(ay, ay + ah) for x in range(ax, ax + aw)
-          if not (zx <= x < zx + zw and zy <= y < zy + zh)
-          and pixels[x, y] != background))
+area = shot.crop((ax, ay, ax + aw, ay + ah))
+background = area.getpixel((aw - 2, ah - 2))
+differs = ImageChops.difference(area, Image.new("RGB", area.size, background))
+differs.paste((0, 0, 0), (zx - ax, zy - ay, zx - ax + zw, zy - ay + zh))
+marked = [band.point(lambda v: 255 if v else 0) for band in differs.split()]
+any_band = ImageChops.lighter(ImageChops.lighter(marked[0], marked[1]), marked[2])
+print(any_band.histogram()[255])
 EOF
+}
+# Whether no pixel of an old picture of the main window is left; keeps the
+# screen as NAME.png beside the screenshot.
+no_ghosts() { # name
+  ghosts=$(ghost_pixels) || return 1
+  [ -n "$shot" ] && cp "$work/screen.png" "${shot%.png}-$1.png"
+  [ "$ghosts" -eq 0 ]
+}
+zeb_narrower_than() { # width
+  local w
+  read -r _ _ w _ < <(widget frame Zeb) && ((w < $1))
+}
+zeb_sized() { # width height
+  local w h
+  read -r _ _ w h < <(widget frame Zeb) && ((w == $1 && h == $2))
 }
 
 # Shrinks the main window by dragging its corner, then Window > Cascade
 # gives it its opening size again; neither leaves an old picture behind.
 shrink_and_cascade() {
-  local x y w h ghosts
+  local x y w h
   read -r x y w h < <(widget frame Zeb) || fail "no window Zeb"
-  xdotool mousemove $((x + w - 2)) $((y + h - 2)) mousedown 1
+  move_to $((x + w - 2)) $((y + h - 2))
+  xdotool mousedown 1
   for step in 1 2 3 4 5 6; do
-    xdotool mousemove $((x + w - 2 - 25 * step)) $((y + h - 2 - 25 * step))
-    sleep 0.1
+    move_to $((x + w - 2 - 25 * step)) $((y + h - 2 - 25 * step))
   done
   xdotool mouseup 1
-  sleep 1
-  local small
-  small=$(widget frame Zeb)
-  [ "$(cut -d' ' -f3 <<<"$small")" -lt $((w - 100)) ] || fail "Zeb did not shrink: $small"
-  import -window root "$work/shrunk.png"
-  [ -n "$shot" ] && cp "$work/shrunk.png" "${shot%.png}-shrunk.png"
-  ghosts=$(ghost_pixels "$work/shrunk.png")
-  [ "$ghosts" -eq 0 ] || fail "$ghosts pixels of the old window left after shrinking it"
+  wait_until "$patience" zeb_narrower_than $((w - 100)) ||
+    fail "Zeb did not shrink: $(widget frame Zeb)"
+  wait_until "$patience" no_ghosts shrunk ||
+    fail "$ghosts pixels of the old window left after shrinking it"
 
-  click 'menu item' Window
-  click 'menu item' Cascade
-  sleep 1
-  read -r x y w h < <(widget frame Zeb)
-  ((w >= 400 && h >= 400)) || fail "Window > Cascade left Zeb at $w x $h"
-  import -window root "$work/cascade.png"
-  [ -n "$shot" ] && cp "$work/cascade.png" "${shot%.png}-cascade.png"
-  ghosts=$(ghost_pixels "$work/cascade.png")
-  [ "$ghosts" -eq 0 ] || fail "$ghosts pixels of the old window left after Cascade"
+  choose Window Cascade
+  wait_until "$patience" zeb_sized "$w" "$h" ||
+    fail "Window > Cascade left Zeb at $(widget frame Zeb), not at its opening size $w x $h"
+  wait_until "$patience" no_ghosts cascade ||
+    fail "$ghosts pixels of the old window left after Cascade"
   pass
 }
 
 # "3D Adjust" on the command bar shows the modeless Adjustments dialog a
 # little right of the view; the program must still end cleanly with it open.
+# Its frame's corner stands 420 right of and 10 below the window area's,
+# which begins under the command bar.
+dialog_corner() { # dialog: "X Y" of its frame's corner
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {ax = $4} /Absolute upper-left Y/ {ay = $4}
+    /Relative upper-left X/ {rx = $4} /Relative upper-left Y/ {ry = $4} END {print ax - rx, ay - ry}'
+}
+beside_view() { # dialog area-x area-y
+  local x y
+  read -r x y < <(dialog_corner "$1")
+  ((x >= $2 + 415 && x <= $2 + 425 && y >= $3 + 5 && y <= $3 + 15))
+}
 open_adjustments() {
-  xdotool windowactivate --sync "$frame"
+  activate "$frame"
   click 'push button' '3D Adjust'
-  local dialog
-  dialog=$(wait_window '^Adjustments$') || fail "no Adjustments dialog after 3D Adjust"
+  local dialog ax ay x y
+  dialog=$(wait_window "$patience" '^Adjustments$') || fail "no Adjustments dialog after 3D Adjust"
   shows_eye_icon "$dialog" "the Adjustments dialog"
-  # Its frame's corner stands 420 right of and 10 below the window area's,
-  # which begins under the command bar.
-  local info x y ax ay aw ah
-  read -r ax ay aw ah < <(widget 'layered pane' '') || fail "no window area"
-  info=$(xwininfo -id "$dialog")
-  x=$(($(awk '/Absolute upper-left X/ {print $4}' <<<"$info") - $(awk '/Relative upper-left X/ {print $4}' <<<"$info")))
-  y=$(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$info") - $(awk '/Relative upper-left Y/ {print $4}' <<<"$info")))
-  ((x >= ax + 415 && x <= ax + 425 && y >= ay + 5 && y <= ay + 15)) ||
-    fail "Adjustments dialog's frame at $x,$y, not near $((ax + 420)),$((ay + 10))"
+  read -r ax ay _ _ < <(widget 'layered pane' '') || fail "no window area"
+  wait_until "$patience" beside_view "$dialog" "$ax" "$ay" && return
+  read -r x y < <(dialog_corner "$dialog")
+  fail "Adjustments dialog's frame at $x,$y, not near $((ax + 420)),$((ay + 10))"
 }
 
 open_help() {
-  click 'menu item' ' Help '
-  click 'menu item' Contents
+  choose ' Help ' Contents
   local help
-  help=$(wait_window '^Lumivex Help$') || fail "Help > Contents shows no help"
+  help=$(wait_window "$patience" '^Lumivex Help$') || fail "Help > Contents shows no help"
   shows_eye_icon "$help" "the help viewer"
   wmctrl -i -c "$help"
-  sleep 0.5
+  wait_until "$patience" window_gone "$help" || fail "the help viewer did not close"
 }
 
-# Without a display: one line, status 1, nothing written.
-out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/Stereo" 2>"$work/err") && status=0 || status=$?
-[ "$status" -eq 1 ] || fail "exit code $status without a display"
-[ -z "$out" ] || fail "output without a display: $out"
-[ "$(cat "$work/err")" = "lumivex: no display: set DISPLAY, or run it under xvfb-run" ] ||
-  fail "message without a display: $(cat "$work/err")"
-[ ! -e "$ini" ] || fail "Tandem.ini written without a display"
+# A display number no X server has taken: neither its lock file nor its
+# socket file exists, nor the abstract socket that X clients try first.
+display_taken() { # number
+  [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] ||
+    [[ "$(ss -xa)" == *"@/tmp/.X11-unix/X$1 "* ]]
+}
+free_display() {
+  local n=399
+  while display_taken "$n"; do n=$((n + 1)); done
+  echo ":$n"
+}
+
+# Without a display, or with one where no X server answers (Qt's plugin for
+# X is tried then, also beside Wayland when it is asked for): one line,
+# status 1, nothing written.
+nowhere=$(free_display)
+no_display="lumivex: no display: set DISPLAY, or run it under xvfb-run"
+unanswered="lumivex: cannot open display $nowhere: set DISPLAY to a running X server, or run it under xvfb-run"
+while IFS='|' read -r settings message; do
+  # shellcheck disable=SC2086 # the settings are words for env
+  out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $settings "$work/Stereo" 2>"$work/err") &&
+    status=0 || status=$?
+  [ "$status" -eq 1 ] || fail "exit code $status with '$settings'"
+  [ -z "$out" ] || fail "output with '$settings': $out"
+  [ "$(cat "$work/err")" = "$message" ] || fail "message with '$settings': $(cat "$work/err")"
+  [ ! -e "$ini" ] || fail "Tandem.ini written with '$settings'"
+done <<EOF
+|$no_display
+DISPLAY=|$no_display
+DISPLAY=$nowhere|$unanswered
+DISPLAY=$nowhere QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0|$unanswered
+EOF
 pass
 
 # The display going away under the running program (a log-off, a crashed X
 # server) ends it at once: no settings file is written, and nothing crashes.
+# The server takes the first display number free on the machine, which
+# other programs may still try to reach: it must not reset itself when one
+# of them leaves, or the program's connection could come in the middle. It
+# listens on an abstract socket only, so that its crash leaves no socket
+# file behind.
 exec 4>"$work/display"
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 4 -noreset -screen 0 800x600x24 -nolisten tcp -nolisten unix >/dev/null 2>&1 &
 xserver=$!
 exec 4>&-
-wait_until 10 test -s "$work/display" || fail "no second X server"
-(cd / && DISPLAY=":$(cat "$work/display")" exec "$work/Stereo") >"$work/lost.log" 2>&1 &
+wait_until "$patience" grep -qsx '[0-9]\+' "$work/display" || fail "no second X server"
+second=":$(cat "$work/display")"
+(cd / && DISPLAY=$second exec "$work/Stereo") >"$work/lost.log" 2>&1 &
 lost=$!
-sleep 1.5
+lost_notice() { xdotool search --onlyvisible --pid "$lost" --name '^Notice$' 2>/dev/null | grep -q .; }
+# Up and showing its first notice, as at every first start.
+DISPLAY=$second wait_until "$patience" lost_notice ||
+  fail "no notice on the second X server: $(cat "$work/lost.log")"
 kill -9 "$xserver"
+wait "$xserver" 2>/dev/null || true
 status=0
-wait_for_exit "$lost" 20 || fail "program did not end when its display went away"
+wait_for_exit "$lost" "$patience" || fail "program did not end when its display went away"
 wait "$lost" || status=$?
 [ "$status" -eq 1 ] || fail "exit code $status when the display went away"
 [ ! -e "$ini" ] || fail "Tandem.ini written when the display went away"
@@ -263,9 +382,8 @@ pass
 # First start: the settings file is missing, a notice says it is made.
 start
 answer_notice "the settings file is made"
-wait_until 5 ini_holds_expected || fail "settings file not made at first start"
-xprop -id "$frame" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ ||
-  fail "frame not maximised"
+wait_until "$patience" ini_holds_expected || fail "settings file not made at first start"
+frame_maximised || fail "frame not maximised"
 shows_eye_icon "$frame" "the frame"
 [ -n "$shot" ] && import -window root "$shot"
 shrink_and_cascade
@@ -273,7 +391,10 @@ open_help
 finish close_main_window
 
 # Qt's own options are arguments like any other: they change nothing.
+# The start reads the settings file, and a notice could only come before
+# that read, when the file cannot be opened.
 for how in choose_exit close_frame; do
+  watch_files reads -e close_nowrite
   if [ "$how" = choose_exit ]; then
     start
   else
@@ -281,10 +402,10 @@ for how in choose_exit close_frame; do
     read -r x _ _ _ < <(widget 'push button' 'Left Eye') || fail "no Left Eye button"
     ((x < 640)) || fail "-reverse mirrored the window: Left Eye at x $x"
   fi
-  # At the first start the notice shows some 40 ms after the frame, also in
-  # the sanitizer build; half a second is ample time for one to show.
-  sleep 0.5
-  if xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1; then
+  wait_until "$patience" grep -qsx 'Tandem.ini' "$reports/reads" ||
+    fail "settings file not read at start"
+  stop_watching reads
+  if visible_window '^Notice$' >/dev/null; then
     fail "unexpected notice at start with a settings file present"
   fi
   if [ "$how" = choose_exit ]; then

@@ -5,14 +5,36 @@
 # The first visible window whose name matches the pattern, once there is one.
 window_of() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
-# Runs the command every 20 ms until it succeeds, for up to SECONDS.
+# Runs the command every 20 ms until it succeeds, for up to SECONDS however
+# long each run of the command takes.
 wait_until() { # seconds command...
-  local tries=$(($1 * 50))
+  local now=${EPOCHREALTIME//[!0-9]/}
+  local deadline=$((now + $1 * 1000000))
   shift
   until "$@"; do
-    ((--tries > 0)) || return 1
+    now=${EPOCHREALTIME//[!0-9]/}
+    ((now < deadline)) || return 1
     sleep 0.02
   done
+}
+
+# Prints the id of the first visible window whose name matches the pattern;
+# fails when none shows.
+visible_window() { # pattern
+  local id
+  id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+  [ -n "$id" ] && echo "$id"
+}
+
+# Prints the id of a visible window whose name matches the pattern once one
+# shows, within SECONDS.
+wait_window() { # seconds pattern
+  wait_until "$1" visible_window "$2"
+}
+
+# Whether the window is unmapped or destroyed.
+window_gone() { # window
+  ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 window_manager_running() { wmctrl -m >/dev/null 2>&1; }
