@@ -28,6 +28,7 @@ has_batch=$2
 has_man=$3
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+runtime_dir_in "$work"
 prefix="$work/prefix"
 app_dir=lib/lumivex
 passed=0

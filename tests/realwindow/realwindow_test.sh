@@ -29,10 +29,7 @@ shot=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-# Qt's runtime files go with the rest, not into a folder of the temporary
-# directory that would stay.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
+runtime_dir_in "$work"
 
 # A renamed copy: the settings file is still Tandem.ini in its folder.
 cp "$tandem" "$work/Stereo"

@@ -37,6 +37,13 @@ window_gone() { # window
   ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
+# Gives the program Qt's runtime folder inside FOLDER, so that it goes with
+# the test's other files instead of staying in the temporary directory.
+runtime_dir_in() { # folder
+  mkdir -m 700 "$1/runtime"
+  export XDG_RUNTIME_DIR=$1/runtime
+}
+
 window_manager_running() { wmctrl -m >/dev/null 2>&1; }
 
 # Starts openbox and waits until it manages the screen, so that the windows
