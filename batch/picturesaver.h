@@ -14,6 +14,7 @@
 class AtomicFileWriter;
 class ByteSink;
 class EyeRows;
+struct DecodedPicture;
 
 // How the pictures a run writes are made and encoded.
 struct SaveSettings {
@@ -31,11 +32,30 @@ struct SaveResult {
   std::string detail;
 };
 
+// Why a columns x rows picture cannot be written in `format`, whose sides
+// are limited (MaxSideOf): kWriteFailed with the size it would have and the
+// format's limit; kOk when it can.
+SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
+                            std::int64_t rows);
+
 // Writes the anaglyph: as a TGA file, it is the file "Save 3d " writes, with
 // the header of `last`, the picture loaded last.
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink);
+// A TGA file is written row by row as they are made; the compressed formats
+// are encoded from the whole picture, made first into `picture` (which may
+// be wider or higher than a picture read, up to what the format holds).
+bool WrittenWhole(OutputFormat format);
+SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
+                           const SaveSettings &settings,
+                           DecodedPicture &picture);
+SaveResult EncodePicture(const DecodedPicture &picture,
+                         const SaveSettings &settings, ByteSink &sink);
+// The most memory encoding a columns x rows picture in the settings'
+// format takes besides the picture.
+std::uint64_t EncoderBytes(const SaveSettings &settings, std::int64_t columns,
+                           std::int64_t rows);
 // Writes the whole of one eye; as a TGA file, top row first.
 SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
                     ByteSink &sink);

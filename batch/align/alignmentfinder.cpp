@@ -382,3 +382,12 @@ PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
     return NotFound(AlignmentFailure::kNoMemory);
   }
 }
+
+std::uint64_t AlignmentWorkBytes(int width, int height) {
+  const int factor = WorkingFactor(width, height);
+  const std::uint64_t working =
+      std::uint64_t(width / factor) * std::uint64_t(height / factor);
+  // Two eyes of floats; the coarser levels add a third, and the tiles, the
+  // row sums and the transforms less than as much again.
+  return 2 * 2 * sizeof(float) * working;
+}

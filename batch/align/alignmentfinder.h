@@ -3,6 +3,8 @@
 
 #include "batch/pictureview.h"
 
+#include <cstdint>
+
 // Why a pair could not be aligned.
 enum class AlignmentFailure {
   kNone,
@@ -50,5 +52,9 @@ struct PairAlignment {
 // or too little memory for its working copies (some tens of megabytes).
 PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
                             int threads = 0);
+
+// The most memory FindAlignment takes for two width x height eyes: their
+// grey working copies at every level, with room for the rest of its work.
+std::uint64_t AlignmentWorkBytes(int width, int height);
 
 #endif

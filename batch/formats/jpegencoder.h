@@ -5,6 +5,8 @@
 #include "batch/pictureview.h"
 #include "platform/bytesink.h"
 
+#include <cstdint>
+
 constexpr int kDefaultJpegQuality = 92;
 
 // Writes `picture` to `sink` as a baseline JFIF JPEG with libjpeg-turbo at
@@ -12,5 +14,9 @@ constexpr int kDefaultJpegQuality = 92;
 // write photographs. No EXIF block: the pixels are already upright.
 EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink,
                         int quality = kDefaultJpegQuality);
+
+// The most memory that EncodeJpeg takes besides a width x height picture:
+// the whole compressed file, at the largest it can be.
+std::uint64_t JpegEncoderBytes(int width, int height);
 
 #endif

@@ -78,3 +78,9 @@ EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink) {
     return SinkFailed();
   return {};
 }
+
+std::uint64_t PngEncoderBytes(int width) {
+  constexpr std::uint64_t kRows = 8;
+  constexpr std::uint64_t kCompressorBytes = 1 << 20;
+  return kRows * (3 * std::uint64_t(width) + 1) + kCompressorBytes;
+}
