@@ -27,6 +27,17 @@ constexpr unsigned long long kMiB = 1 << 20;
 constexpr unsigned long long kLimits[] = {32 * kMiB, 64 * kMiB, 128 * kMiB,
                                           256 * kMiB, 1024 * kMiB};
 
+// The address sanitizer's own memory, some 40 MB for the runtime and the
+// threads of 15 workers, is more than the tightest groups leave beside the
+// pictures; the tool cannot see it.
+bool TooTightForTheSanitizer(unsigned long long limit) {
+#if defined(__SANITIZE_ADDRESS__)
+  return limit < 128 * kMiB;
+#else
+  return limit == 0;
+#endif
+}
+
 // The address sanitizer's quarantine keeps freed blocks from the system,
 // which no budget can see; the child keeps none.
 bool KeepNoFreedBlocks() {
@@ -115,6 +126,8 @@ TEST_F(BatchMemoryTest, JpegPairsWithFifteenJobsEndInAMessageOrAreMade) {
             flatjpeg::Grey(6000, 4000) + std::string(12 * kMiB, '\0'));
   for (const unsigned long long limit : kLimits) {
     SCOPED_TRACE(limit / kMiB);
+    if (TooTightForTheSanitizer(limit))
+      continue;
     const MeasuredRun run = InGroup(limit, {"--jobs", "15", "--dx", "5990"});
     if (!skipped.empty())
       GTEST_SKIP() << skipped;
@@ -136,6 +149,8 @@ TEST_F(BatchMemoryTest, PngPairsWithTheDefaultJobsEndInAMessageOrAreMade) {
                 std::string(12 * kMiB, '\0'));
   for (const unsigned long long limit : {64 * kMiB, 1024 * kMiB}) {
     SCOPED_TRACE(limit / kMiB);
+    if (TooTightForTheSanitizer(limit))
+      continue;
     const MeasuredRun run = InGroup(limit, {"--dx", "5990"});
     if (!skipped.empty())
       GTEST_SKIP() << skipped;
@@ -151,6 +166,8 @@ TEST_F(BatchMemoryTest, MpoFilesWithAHugeSecondPictureAreNeverKilled) {
       9, flatjpeg::Mpo(flatjpeg::Grey(16, 16), flatjpeg::Grey(12000, 12000)));
   for (const unsigned long long limit : kLimits) {
     SCOPED_TRACE(limit / kMiB);
+    if (TooTightForTheSanitizer(limit))
+      continue;
     const MeasuredRun run = InGroup(limit, {"--jobs", "4"});
     if (!skipped.empty())
       GTEST_SKIP() << skipped;
