@@ -53,17 +53,20 @@ bool KeepNoFreedBlocks() {
 
 class BatchMemoryTest : public BatchFolderTest {
 protected:
-  // `count` pairs NAME_L.EXT and NAME_R.EXT in in/, all links to one file
-  // of `bytes`.
+  // `count` pairs NAME_L.EXT and NAME_R.EXT in in/, links to the files
+  // `left` and `right`.
   void LinkPairs(int count, const std::string &extension,
-                 const std::string &bytes) {
+                 const std::string &left, const std::string &right) {
     fs::create_directories(Path("in"));
-    const std::string eye = Path("eye." + extension);
-    WriteBytes(eye, bytes);
-    for (int i = 0; i < count; ++i)
-      for (const char *side : {"_L.", "_R."})
-        fs::create_hard_link(
-            eye, Path("in/p" + std::to_string(i) + side + extension));
+    const std::string leftEye = Path("left." + extension);
+    const std::string rightEye = Path("right." + extension);
+    WriteBytes(leftEye, left);
+    WriteBytes(rightEye, right);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = Path("in/p" + std::to_string(i));
+      fs::create_hard_link(leftEye, name + "_L." + extension);
+      fs::create_hard_link(rightEye, name + "_R." + extension);
+    }
   }
 
   // The files of in/ whose names end in .mpo, all links to one file.
@@ -117,13 +120,16 @@ void ExpectMadeOrShortOfMemory(const MeasuredRun &run, int pairs) {
   EXPECT_TRUE(OnlyShortOfMemory(run.err));
 }
 
-// 15 workers at once on 24-megapixel eyes in files of 12 MB (their data
-// lies after the end of the picture): the files read whole and the decoded
-// pictures of all of them are far more than any of the groups holds. The
-// overlap is kept narrow, so that writing the anaglyphs costs little.
+// 15 workers at once on 24-megapixel eyes in files of 11 and 12 MB (their
+// data lies after the end of the picture): the files read whole and the
+// decoded pictures of all of them are far more than any of the groups holds.
+// The files differ in size, as a camera's do, so that a block freed is not
+// of the size of the next one. The overlap is kept narrow, so that writing
+// the anaglyphs costs little.
 TEST_F(BatchMemoryTest, JpegPairsWithFifteenJobsEndInAMessageOrAreMade) {
-  LinkPairs(15, "jpg",
-            flatjpeg::Grey(6000, 4000) + std::string(12 * kMiB, '\0'));
+  const std::string eye = flatjpeg::Grey(6000, 4000);
+  LinkPairs(15, "jpg", eye + std::string(12 * kMiB, '\0'),
+            eye + std::string(11 * kMiB, '\0'));
   for (const unsigned long long limit : kLimits) {
     SCOPED_TRACE(limit / kMiB);
     if (TooTightForTheSanitizer(limit))
@@ -135,6 +141,18 @@ TEST_F(BatchMemoryTest, JpegPairsWithFifteenJobsEndInAMessageOrAreMade) {
   }
 }
 
+// Written as JPEG, each anaglyph is composed whole and then encoded, which
+// takes as much again as the eyes.
+TEST_F(BatchMemoryTest, JpegPairsWrittenAsJpegEndInAMessageOrAreMade) {
+  const std::string eye = flatjpeg::Grey(6000, 4000);
+  LinkPairs(15, "jpg", eye, eye);
+  const MeasuredRun run =
+      InGroup(1024 * kMiB, {"--jobs", "15", "--format", "jpeg"});
+  if (!skipped.empty())
+    GTEST_SKIP() << skipped;
+  ExpectMadeOrShortOfMemory(run, 15);
+}
+
 // PNG pairs with one job per core: their files are read whole, then
 // decoded.
 TEST_F(BatchMemoryTest, PngPairsWithTheDefaultJobsEndInAMessageOrAreMade) {
@@ -144,9 +162,9 @@ TEST_F(BatchMemoryTest, PngPairsWithTheDefaultJobsEndInAMessageOrAreMade) {
   MemoryByteSink png;
   ASSERT_TRUE(EncodePng(ViewOf(flat), png).ok);
   flat = DecodedPicture();
-  LinkPairs(15, "png",
-            std::string(png.bytes.begin(), png.bytes.end()) +
-                std::string(12 * kMiB, '\0'));
+  const std::string eye(png.bytes.begin(), png.bytes.end());
+  LinkPairs(15, "png", eye + std::string(12 * kMiB, '\0'),
+            eye + std::string(11 * kMiB, '\0'));
   for (const unsigned long long limit : {64 * kMiB, 1024 * kMiB}) {
     SCOPED_TRACE(limit / kMiB);
     if (TooTightForTheSanitizer(limit))
@@ -196,10 +214,10 @@ TEST_F(BatchMemoryTest, JobsBoundThePairsDecodedAtOnce) {
   // 9 MB a picture, 18 MB a pair.
   constexpr long long kPairBytes = 2 * 3 * 2000 * 1500;
   const std::string eye = flatjpeg::Grey(2000, 1500);
-  LinkPairs(8, "jpg", eye);
+  LinkPairs(8, "jpg", eye, eye);
   fs::create_directories(Path("one"));
-  for (const char *side : {"_L.jpg", "_R.jpg"})
-    fs::create_hard_link(Path("eye.jpg"), Path(std::string("one/p") + side));
+  fs::create_hard_link(Path("left.jpg"), Path("one/p_L.jpg"));
+  fs::create_hard_link(Path("right.jpg"), Path("one/p_R.jpg"));
   const auto peak = [&](const std::string &in, const std::string &jobs) {
     fs::remove_all(Path("out"));
     const MeasuredRun run = RunBatchMeasured(
