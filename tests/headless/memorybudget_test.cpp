@@ -7,9 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -49,21 +47,23 @@ TEST(MemoryBudget, ASecondReservationWaitsUntilTheFirstIsReleased) {
 TEST(MemoryBudget, WaitingReservationsAreServedInTheirOrder) {
   MemoryBudget budget(100);
   ASSERT_TRUE(budget.Reserve(90));
-  std::vector<int> served;
-  std::mutex mutex;
-  const auto reserve = [&](int who, std::uint64_t bytes) {
+  std::atomic<int> served{0};
+  const auto reserve = [&](std::uint64_t bytes) {
     EXPECT_TRUE(budget.Reserve(bytes));
-    const std::lock_guard lock(mutex);
-    served.push_back(who);
+    ++served;
   };
-  std::thread large(reserve, 1, 60);
+  std::thread large(reserve, 60);
   ASSERT_TRUE(Eventually([&] { return budget.Waiting() == 1; }));
-  std::thread small(reserve, 2, 5);
+  // 10 are free, but the 60 were asked for first.
+  std::thread small(reserve, 5);
   ASSERT_TRUE(Eventually([&] { return budget.Waiting() == 2; }));
+  EXPECT_EQ(served, 0);
   budget.Release(90);
   large.join();
   small.join();
-  EXPECT_EQ(served, (std::vector<int>{1, 2}));
+  EXPECT_EQ(served, 2);
+  EXPECT_TRUE(budget.TryReserve(35));
+  EXPECT_FALSE(budget.TryReserve(1));
 }
 
 TEST(MemoryBudget, RefusesAtOnceWhatNoWaitCanGive) {
