@@ -377,10 +377,7 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
             return WriteAnaglyph(pipeline, right.header, settings.save, sink);
           },
           later);
-    if (!pipeline.Overlaps())
-      return {Outcome::kWriteFailed, {}};
-    if (SaveResult refused = CheckPictureSize(
-            settings.save.format, pipeline.Columns(), pipeline.Rows());
+    if (SaveResult refused = CheckAnaglyph(pipeline, settings.save.format);
         refused.outcome != Outcome::kOk)
       return refused;
     if (SaveResult refused = ComposeAnaglyph(pipeline, settings.save, picture);

@@ -3,6 +3,8 @@
 #include "batch/decodedeyerows.h"
 #include "batch/formats/bothatonce.h"
 #include "batch/formats/decodememory.h"
+#include "batch/formats/picturedescription.h"
+#include "batch/formats/picturefile.h"
 #include "batch/formats/picturereader.h"
 #include "batch/pairmemory.h"
 #include "batch/tgaeyerows.h"
@@ -127,13 +129,6 @@ DecodeStatus EyeFiles::FindStereo(const std::string &path, JpsOrder jpsOrder) {
   files.resize(1);
   files[0].path = path;
   return files[0].Find(true);
-}
-
-std::uint64_t EyeFiles::FileBytes() const {
-  std::uint64_t bytes = 0;
-  for (const File &file : files)
-    bytes += file.Bytes();
-  return bytes;
 }
 
 EyesStatus EyeFiles::ReadWhole() {

@@ -3,8 +3,6 @@
 
 #include "batch/eyerows.h"
 #include "batch/formats/decodestatus.h"
-#include "batch/formats/picturedescription.h"
-#include "batch/formats/picturefile.h"
 #include "batch/formats/stereodecoder.h"
 #include "image/tgaheader.h"
 
@@ -13,8 +11,6 @@
 #include <vector>
 
 class PairMemory;
-class SeekableFileSource;
-class TgaEyeRows;
 
 // One eye ready to be read by rows: a TGA file read straight from the disk,
 // or a picture of another format decoded into memory.
@@ -63,8 +59,6 @@ public:
   // one picture: kOnePicture.
   DecodeStatus FindStereo(const std::string &path, JpsOrder order);
 
-  // What the files read whole take, as they are now.
-  std::uint64_t FileBytes() const;
   // Reads whole and describes the files that are decoded from memory.
   EyesStatus ReadWhole();
   // Gives back the memory of the files read whole; ReadWhole reads them

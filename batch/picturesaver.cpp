@@ -41,13 +41,17 @@ SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
               " file holds (" + std::to_string(most) + " a side)"};
 }
 
+SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline,
+                         OutputFormat format) {
+  if (!pipeline.Overlaps())
+    return {Outcome::kWriteFailed, {}};
+  return CheckPictureSize(format, pipeline.Columns(), pipeline.Rows());
+}
+
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink) {
-  if (!pipeline.Overlaps())
-    return {Outcome::kWriteFailed, {}};
-  if (SaveResult refused = CheckPictureSize(settings.format, pipeline.Columns(),
-                                            pipeline.Rows());
+  if (SaveResult refused = CheckAnaglyph(pipeline, settings.format);
       refused.outcome != Outcome::kOk)
     return refused;
   if (!WrittenWhole(settings.format))

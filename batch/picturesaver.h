@@ -37,6 +37,9 @@ struct SaveResult {
 // format's limit; kOk when it can.
 SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
                             std::int64_t rows);
+// Why the anaglyph cannot be written in `format`: no overlap (kWriteFailed
+// with nothing more to say), or a size past the format's; kOk when it can.
+SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline, OutputFormat format);
 
 // Writes the anaglyph: as a TGA file, it is the file "Save 3d " writes, with
 // the header of `last`, the picture loaded last.
