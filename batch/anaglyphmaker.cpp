@@ -23,6 +23,11 @@ namespace {
 
 constexpr const char *kStandardOutput = "-";
 
+// What a pair takes besides its files and pictures at every stage, whatever
+// their size: the decoders' own state, the rows in flight and the scratch
+// rows of its threads.
+constexpr std::uint64_t kWorkingBytes = 2 << 20;
+
 PairOutcome Failed(Outcome outcome, std::string files,
                    std::string detail = {}) {
   PairOutcome failed;
@@ -225,6 +230,10 @@ PairOutcome AnaglyphMaker::ReadWithin(EyeFiles &eyes, const PairFiles &files,
       return Failed(Outcome::kSizesDiffer, NamesOf(files));
     needs = PairMemory();
     eyes.AddDecoding(needs);
+    for (const PairMemory::Stage stage :
+         {PairMemory::kDecoding, PairMemory::kMaking, PairMemory::kEncoding})
+      needs.Add(stage, kWorkingBytes, NamesOf(files),
+                "not enough memory for this pair now");
     if (PairOutcome refused = plan(eyes, needs);
         refused.outcome != Outcome::kOk)
       return refused;

@@ -28,11 +28,11 @@ constexpr unsigned long long kLimits[] = {32 * kMiB, 64 * kMiB, 128 * kMiB,
                                           256 * kMiB, 1024 * kMiB};
 
 // The address sanitizer's own memory, some 40 MB for the runtime and the
-// threads of 15 workers, is more than the tightest groups leave beside the
-// pictures; the tool cannot see it.
+// threads of 15 workers, grows after the tool has learnt what is free, and
+// is more than the tighter groups leave beside the pictures.
 bool TooTightForTheSanitizer(unsigned long long limit) {
 #if defined(__SANITIZE_ADDRESS__)
-  return limit < 128 * kMiB;
+  return limit < 256 * kMiB;
 #else
   return limit == 0;
 #endif
