@@ -144,10 +144,10 @@ TEST_F(BatchMemoryTest, JpegPairsWithFifteenJobsEndInAMessageOrAreMade) {
 // Written as JPEG, each anaglyph is composed whole and then encoded, which
 // takes as much again as the eyes.
 TEST_F(BatchMemoryTest, JpegPairsWrittenAsJpegEndInAMessageOrAreMade) {
-  const std::string eye = flatjpeg::Grey(6000, 4000);
+  const std::string eye = flatjpeg::Grey(4000, 3000);
   LinkPairs(15, "jpg", eye, eye);
   const MeasuredRun run =
-      InGroup(1024 * kMiB, {"--jobs", "15", "--format", "jpeg"});
+      InGroup(512 * kMiB, {"--jobs", "15", "--format", "jpeg"});
   if (!skipped.empty())
     GTEST_SKIP() << skipped;
   ExpectMadeOrShortOfMemory(run, 15);
