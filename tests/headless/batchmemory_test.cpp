@@ -27,17 +27,6 @@ constexpr unsigned long long kMiB = 1 << 20;
 constexpr unsigned long long kLimits[] = {32 * kMiB, 64 * kMiB, 128 * kMiB,
                                           256 * kMiB, 1024 * kMiB};
 
-// The address sanitizer's own memory, some 40 MB for the runtime and the
-// threads of 15 workers, grows after the tool has learnt what is free, and
-// is more than the tighter groups leave beside the pictures.
-bool TooTightForTheSanitizer(unsigned long long limit) {
-#if defined(__SANITIZE_ADDRESS__)
-  return limit < 256 * kMiB;
-#else
-  return limit == 0;
-#endif
-}
-
 // The address sanitizer's quarantine keeps freed blocks from the system,
 // which no budget can see; the child keeps none.
 bool KeepNoFreedBlocks() {
@@ -81,6 +70,13 @@ protected:
   // tandem-batch --dir in out with `options`, in a group of `limit` bytes.
   MeasuredRun InGroup(unsigned long long limit,
                       std::vector<std::string> options) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow of what is allocated, an eighth more, and its
+    // runtime's own memory, which grows with the workers' threads, lie
+    // outside any budget the tool can keep.
+    skipped = "the address sanitizer's memory is beyond the tool's budget";
+    return {};
+#endif
     ControlGroup group(ControlGroup::kMemory, limit);
     if (!group.Problem().empty()) {
       skipped = group.Problem();
@@ -132,8 +128,6 @@ TEST_F(BatchMemoryTest, JpegPairsWithFifteenJobsEndInAMessageOrAreMade) {
             eye + std::string(11 * kMiB, '\0'));
   for (const unsigned long long limit : kLimits) {
     SCOPED_TRACE(limit / kMiB);
-    if (TooTightForTheSanitizer(limit))
-      continue;
     const MeasuredRun run = InGroup(limit, {"--jobs", "15", "--dx", "5990"});
     if (!skipped.empty())
       GTEST_SKIP() << skipped;
@@ -167,8 +161,6 @@ TEST_F(BatchMemoryTest, PngPairsWithTheDefaultJobsEndInAMessageOrAreMade) {
             eye + std::string(11 * kMiB, '\0'));
   for (const unsigned long long limit : {64 * kMiB, 1024 * kMiB}) {
     SCOPED_TRACE(limit / kMiB);
-    if (TooTightForTheSanitizer(limit))
-      continue;
     const MeasuredRun run = InGroup(limit, {"--dx", "5990"});
     if (!skipped.empty())
       GTEST_SKIP() << skipped;
@@ -184,8 +176,6 @@ TEST_F(BatchMemoryTest, MpoFilesWithAHugeSecondPictureAreNeverKilled) {
       9, flatjpeg::Mpo(flatjpeg::Grey(16, 16), flatjpeg::Grey(12000, 12000)));
   for (const unsigned long long limit : kLimits) {
     SCOPED_TRACE(limit / kMiB);
-    if (TooTightForTheSanitizer(limit))
-      continue;
     const MeasuredRun run = InGroup(limit, {"--jobs", "4"});
     if (!skipped.empty())
       GTEST_SKIP() << skipped;
