@@ -7,8 +7,13 @@
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
 #include "batch/memorybudget.h"
+#include "batch/memoryreservation.h"
+#include "batch/pairmemory.h"
+#include "platform/atomicfile.h"
+#include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -17,6 +22,11 @@
 namespace {
 
 constexpr const char *kStandardOutput = "-";
+
+// What a pair takes besides its files and pictures at every stage, whatever
+// their size: the decoders' own state, the rows in flight and the scratch
+// rows of its threads.
+constexpr std::uint64_t kWorkingBytes = 2 << 20;
 
 PairOutcome Failed(Outcome outcome, std::string files,
                    std::string detail = {}) {
@@ -37,6 +47,15 @@ std::string BothNames(const std::string &left, const std::string &right) {
   return QuotedName(left) + ", " + QuotedName(right);
 }
 
+std::string NamesOf(const PairFiles &files) {
+  return files.stereo.empty() ? BothNames(files.left, files.right)
+                              : QuotedName(files.stereo);
+}
+
+std::string SizeText(std::int64_t columns, std::int64_t rows) {
+  return std::to_string(columns) + " x " + std::to_string(rows);
+}
+
 // A refusal with the decoder's own words says them; one without, such as a
 // TGA file's, gives the window's notice.
 PairOutcome OpenFailure(const DecodeStatus &status, const std::string &path) {
@@ -45,6 +64,33 @@ PairOutcome OpenFailure(const DecodeStatus &status, const std::string &path) {
   if (status.reason.empty())
     return Failed(status.result, QuotedName(path));
   return Failed(status.result, QuotedName(path), status.Message());
+}
+
+// The first failure to find, read or decode the eyes' files, the left
+// eye's first; kOk when there is none.
+PairOutcome EyesFailure(const EyesStatus &status, const PairFiles &files) {
+  if (!status.left.Ok())
+    return OpenFailure(status.left,
+                       files.stereo.empty() ? files.left : files.stereo);
+  if (!status.right.Ok())
+    return OpenFailure(status.right, files.right);
+  return {};
+}
+
+// Sizes that the headers give, and that differ.
+bool SizesDiffer(const EyeSize &left, const EyeSize &right) {
+  return left.Known() && right.Known() &&
+         (left.width != right.width || left.height != right.height);
+}
+
+// What does not fit in the whole of the budget, or, when all of it would,
+// that the pair cannot have it now.
+PairOutcome Shortage(const PairMemory &needs, const MemoryReservation &memory,
+                     const PairFiles &files) {
+  if (const PairMemory::Need *need = needs.FirstBeyond(memory.Total()))
+    return Failed(Outcome::kSizeNotSupported, need->files, need->detail);
+  return Failed(Outcome::kSizeNotSupported, NamesOf(files),
+                "not enough memory for this pair now");
 }
 
 // Why the anaglyph cannot be written at `out`, before anything is read;
@@ -102,85 +148,219 @@ std::string PairOutcome::Message() const {
   return notice ? notice : "cannot be opened";
 }
 
-void AnaglyphMaker::ReleaseMemory() {
-  if (budget && held > 0)
-    budget->Release(held);
-  held = 0;
+PairOutcome AnaglyphMaker::Within(
+    const PairFiles &files, const char *shortage,
+    const std::function<PairOutcome(MemoryReservation &)> &make) {
+  std::optional<MemoryBudget> own;
+  if (!budget)
+    own.emplace(AvailablePixelMemory());
+  MemoryReservation memory(budget ? *budget : *own);
+  try {
+    return make(memory);
+  } catch (const std::bad_alloc &) {
+    return Failed(Outcome::kSizeNotSupported, NamesOf(files), shortage);
+  }
 }
 
 PairOutcome AnaglyphMaker::Make(const PairFiles &files,
                                 const std::string &outPath,
                                 PendingCommit *later) {
-  PairOutcome made;
-  try {
-    made = MakeOrThrow(files, outPath, later);
-  } catch (const std::bad_alloc &) {
-    made = Failed(Outcome::kSizeNotSupported,
-                  files.stereo.empty() ? BothNames(files.left, files.right)
-                                       : QuotedName(files.stereo),
-                  "not enough memory to make this anaglyph now");
-  }
-  ReleaseMemory();
-  return made;
+  return Within(files, "not enough memory to make this anaglyph now",
+                [&](MemoryReservation &memory) {
+                  return MakeOrThrow(files, outPath, later, memory);
+                });
 }
 
 PairOutcome AnaglyphMaker::Split(const PairFiles &files,
                                  const std::string &leftOut,
                                  const std::string &rightOut) {
-  PairOutcome made;
-  try {
-    made = SplitOrThrow(files, leftOut, rightOut);
-  } catch (const std::bad_alloc &) {
-    made = Failed(Outcome::kSizeNotSupported,
-                  files.stereo.empty() ? BothNames(files.left, files.right)
-                                       : QuotedName(files.stereo),
-                  "not enough memory to split this pair now");
-  }
-  ReleaseMemory();
-  return made;
+  return Within(files, "not enough memory to split this pair now",
+                [&](MemoryReservation &memory) {
+                  return SplitOrThrow(files, leftOut, rightOut, memory);
+                });
 }
 
-PairOutcome AnaglyphMaker::Open(const PairFiles &files, OpenedEye &left,
-                                OpenedEye &right) {
-  if (!files.stereo.empty()) {
-    const DecodeStatus status = OpenStereoEyes(files.stereo, settings.jpsOrder,
-                                               left, right, budget, &held);
-    if (!status.Ok())
-      return OpenFailure(status, files.stereo);
-  } else {
-    // The window's order: left, then right.
-    const EyesStatus status =
-        OpenEyes(files.left, files.right, left, right, budget, &held);
-    if (!status.left.Ok())
-      return OpenFailure(status.left, files.left);
-    if (!status.right.Ok())
-      return OpenFailure(status.right, files.right);
-  }
+PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
+                                MemoryReservation &memory, PairMemory &needs,
+                                OpenedEye &left, OpenedEye &right) {
+  EyeFiles eyes;
+  const EyesStatus found =
+      files.stereo.empty()
+          ? eyes.FindPair(files.left, files.right)
+          : EyesStatus{eyes.FindStereo(files.stereo, settings.jpsOrder), {}};
+  if (PairOutcome failed = EyesFailure(found, files);
+      failed.outcome != Outcome::kOk)
+    return failed;
+  if (PairOutcome failed = ReadWithin(eyes, files, plan, memory, needs);
+      failed.outcome != Outcome::kOk)
+    return failed;
+  if (PairOutcome failed = EyesFailure(eyes.Open(left, right), files);
+      failed.outcome != Outcome::kOk)
+    return failed;
+  memory.ShrinkTo(needs.From(PairMemory::kMaking));
   if (left.rows->Width() != right.rows->Width() ||
       left.rows->Height() != right.rows->Height())
-    return Failed(Outcome::kSizesDiffer,
-                  files.stereo.empty() ? BothNames(files.left, files.right)
-                                       : QuotedName(files.stereo));
-  if (settings.swap)
-    std::swap(left, right);
+    return Failed(Outcome::kSizesDiffer, NamesOf(files));
+  // Each warning names the file it is about, whichever eye it holds.
   PairOutcome opened;
   if (left.cutShort)
     opened.warnings.push_back(ShortFileWarning(files.left));
   if (right.cutShort)
     opened.warnings.push_back(ShortFileWarning(files.right));
+  if (settings.swap)
+    std::swap(left, right);
   return opened;
+}
+
+// The files read whole take their memory first; once their headers are read,
+// all that the pair takes. While other pairs hold what it needs, it gives
+// back what it took and waits for the whole of it, then reads its files
+// again.
+PairOutcome AnaglyphMaker::ReadWithin(EyeFiles &eyes, const PairFiles &files,
+                                      const Planner &plan,
+                                      MemoryReservation &memory,
+                                      PairMemory &needs) {
+  needs = PairMemory();
+  eyes.AddDecoding(needs);
+  if (!memory.Take(needs.From()))
+    return Shortage(needs, memory, files);
+  for (bool waited = false;; waited = true) {
+    if (PairOutcome failed = EyesFailure(eyes.ReadWhole(), files);
+        failed.outcome != Outcome::kOk)
+      return failed;
+    if (SizesDiffer(eyes.Size(0), eyes.Size(1)))
+      return Failed(Outcome::kSizesDiffer, NamesOf(files));
+    needs = PairMemory();
+    eyes.AddDecoding(needs);
+    for (const PairMemory::Stage stage :
+         {PairMemory::kDecoding, PairMemory::kMaking, PairMemory::kEncoding})
+      needs.Add(stage, kWorkingBytes, NamesOf(files),
+                "not enough memory for this pair now");
+    if (PairOutcome refused = plan(eyes, needs);
+        refused.outcome != Outcome::kOk)
+      return refused;
+    if (memory.GrowTo(needs.From()))
+      return {};
+    // Once it has waited, only files grown meanwhile need more.
+    if (waited)
+      return Shortage(needs, memory, files);
+    eyes.DropWhole();
+    if (!memory.Take(needs.From()))
+      return Shortage(needs, memory, files);
+  }
+}
+
+void AnaglyphMaker::AddAlignmentNeeds(const EyeFiles &eyes,
+                                      PairMemory &needs) const {
+  const EyeSize eye = eyes.Size(1);
+  if (!eye.Known())
+    return;
+  // Copies of the eyes read by rows, and the alignment's working copies,
+  // then the warped left eye.
+  const std::uint64_t eyeBytes =
+      3 * std::uint64_t(eye.width) * std::uint64_t(eye.height);
+  const std::uint64_t copies = eyeBytes * (!eyes.Decoded(0) + !eyes.Decoded(1));
+  needs.Add(PairMemory::kMaking,
+            copies +
+                std::max(AlignmentWorkBytes(eye.width, eye.height), eyeBytes),
+            eyes.Names(), "not enough memory to line up these pictures now");
+}
+
+PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
+                                        const std::string &outPath,
+                                        PairMemory &needs) const {
+  const EyeSize eye = eyes.Size(1);
+  if (!eye.Known())
+    return {};
+  needs.Add(PairMemory::kMaking, eyes.KeptBytes(), eyes.Names(),
+            "not enough memory to make this anaglyph now");
+  if (settings.autoAlign)
+    AddAlignmentNeeds(eyes, needs);
+  if (settings.autoOnly)
+    return {};
+  // The alignment only makes the overlap smaller than the eyes; its own
+  // shift is checked once it is found.
+  const bool shifted = !settings.autoAlign;
+  const LayoutSize laid =
+      SizeOfLayout(eye.width, eye.height, shifted ? settings.dx : 0,
+                   shifted ? settings.dy : 0, settings.layout);
+  if (laid.columns == 0)
+    return {};
+  if (const SaveResult refused =
+          CheckPictureSize(settings.save.format, laid.columns, laid.rows);
+      refused.outcome != Outcome::kOk)
+    return SaveFailure(refused, outPath);
+  const std::string out = QuotedName(outPath);
+  const std::string size = SizeText(laid.columns, laid.rows);
+  const std::uint64_t encoderBytes =
+      EncoderBytes(settings.save, laid.columns, laid.rows);
+  if (!WrittenWhole(settings.save.format)) {
+    // Encoded as the rows are made, beside the eyes.
+    needs.Add(PairMemory::kMaking, encoderBytes, out,
+              "not enough memory to encode a " + size + " picture now");
+    return {};
+  }
+  const std::uint64_t pictureBytes =
+      3 * std::uint64_t(laid.columns) * std::uint64_t(laid.rows);
+  needs.Add(PairMemory::kMaking, pictureBytes, out,
+            "not enough memory for a " + size + " picture now");
+  // The eyes are let go once the picture is made.
+  needs.Add(PairMemory::kEncoding, pictureBytes, out,
+            "not enough memory for a " + size + " picture now");
+  needs.Add(PairMemory::kEncoding, encoderBytes, out,
+            "not enough memory to encode a " + size + " picture now");
+  return {};
+}
+
+PairOutcome AnaglyphMaker::PlanSplit(const EyeFiles &eyes,
+                                     const std::string &leftOut,
+                                     const std::string &rightOut,
+                                     PairMemory &needs) const {
+  const EyeSize eye = eyes.Size(1);
+  if (!eye.Known())
+    return {};
+  needs.Add(PairMemory::kMaking, eyes.KeptBytes(), eyes.Names(),
+            "not enough memory to split this pair now");
+  // The eyes are written one at a time, each from a copy when its format is
+  // encoded from the whole picture.
+  std::uint64_t most = 0;
+  const std::string *mostOut = &leftOut;
+  for (const std::string *out : {&leftOut, &rightOut}) {
+    SaveSettings save = settings.save;
+    save.format = FormatOfName(*out).value_or(OutputFormat::kTga);
+    if (!WrittenWhole(save.format))
+      continue;
+    const std::uint64_t bytes =
+        3 * std::uint64_t(eye.width) * std::uint64_t(eye.height) +
+        EncoderBytes(save, eye.width, eye.height);
+    if (bytes > most) {
+      most = bytes;
+      mostOut = out;
+    }
+  }
+  needs.Add(PairMemory::kMaking, most, QuotedName(*mostOut),
+            "not enough memory to write a " + SizeText(eye.width, eye.height) +
+                " picture now");
+  return {};
 }
 
 PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
                                        const std::string &outPath,
-                                       PendingCommit *later) {
+                                       PendingCommit *later,
+                                       MemoryReservation &memory) {
   if (!settings.autoOnly)
     if (PairOutcome refused = RefuseOutput(outPath, files);
         refused.outcome != Outcome::kOk)
       return refused;
   OpenedEye left;
   OpenedEye right;
-  PairOutcome made = Open(files, left, right);
+  PairMemory needs;
+  PairOutcome made = Open(
+      files,
+      [&](const EyeFiles &eyes, PairMemory &memoryNeeds) {
+        return PlanAnaglyph(eyes, outPath, memoryNeeds);
+      },
+      memory, needs, left, right);
   if (made.outcome != Outcome::kOk)
     return made;
 
@@ -192,22 +372,51 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
   if (settings.autoOnly)
     return made;
 
-  const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
-                                  settings.brightness};
-  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
-                                  settings.layout, crop);
-  const SaveResult saved = SaveFile(
-      outPath, KnownAnaglyphSize(pipeline, settings.save),
-      [&](ByteSink &sink) {
-        return WriteAnaglyph(pipeline, right.header, settings.save, sink);
-      },
-      later);
+  const SaveResult saved =
+      Write(left, right, dx, dy, crop, outPath, later, memory, needs);
   if (saved.outcome != Outcome::kOk) {
     PairOutcome failed = SaveFailure(saved, outPath);
     failed.warnings = std::move(made.warnings);
     return failed;
   }
   return made;
+}
+
+SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
+                                int dy, const std::optional<CropRect> &crop,
+                                const std::string &outPath,
+                                PendingCommit *later, MemoryReservation &memory,
+                                const PairMemory &needs) {
+  const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
+                                  settings.brightness};
+  DecodedPicture picture;
+  {
+    const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
+                                    settings.layout, crop);
+    if (!WrittenWhole(settings.save.format))
+      return SaveFile(
+          outPath, KnownAnaglyphSize(pipeline, settings.save),
+          [&](ByteSink &sink) {
+            return WriteAnaglyph(pipeline, right.header, settings.save, sink);
+          },
+          later);
+    if (SaveResult refused = CheckAnaglyph(pipeline, settings.save.format);
+        refused.outcome != Outcome::kOk)
+      return refused;
+    if (SaveResult refused = ComposeAnaglyph(pipeline, settings.save, picture);
+        refused.outcome != Outcome::kOk)
+      return refused;
+  }
+  // Only the picture is needed to encode it.
+  left.rows.reset();
+  right.rows.reset();
+  memory.ShrinkTo(needs.From(PairMemory::kEncoding));
+  return SaveFile(
+      outPath, AtomicFileWriter::kUnknownSize,
+      [&](ByteSink &sink) {
+        return EncodePicture(picture, settings.save, sink);
+      },
+      later);
 }
 
 void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
@@ -263,33 +472,38 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
 }
 
 PairOutcome AnaglyphMaker::Match(const PairFiles &files, PairMatches &matches) {
-  PairOutcome made;
-  try {
-    OpenedEye left;
-    OpenedEye right;
-    made = Open(files, left, right);
-    if (made.outcome == Outcome::kOk) {
-      DecodedPicture leftCopy;
-      DecodedPicture rightCopy;
-      PictureView leftView;
-      PictureView rightView;
-      matches.failure = AlignmentFailure::kNoMemory;
-      AlignmentRequest request;
-      request.threads = settings.save.threads;
-      if (WholePicture(*left.rows, leftCopy, leftView) &&
-          WholePicture(*right.rows, rightCopy, rightView))
-        matches = MatchPair(leftView, rightView, request);
-    }
-  } catch (const std::bad_alloc &) {
-    matches.failure = AlignmentFailure::kNoMemory;
-  }
-  ReleaseMemory();
-  return made;
+  matches.failure = AlignmentFailure::kNoMemory;
+  return Within(files, "not enough memory to line up these pictures now",
+                [&](MemoryReservation &memory) {
+                  OpenedEye left;
+                  OpenedEye right;
+                  PairMemory needs;
+                  PairOutcome made = Open(
+                      files,
+                      [&](const EyeFiles &eyes, PairMemory &memoryNeeds) {
+                        AddAlignmentNeeds(eyes, memoryNeeds);
+                        return PairOutcome{};
+                      },
+                      memory, needs, left, right);
+                  if (made.outcome != Outcome::kOk)
+                    return made;
+                  DecodedPicture leftCopy;
+                  DecodedPicture rightCopy;
+                  PictureView leftView;
+                  PictureView rightView;
+                  AlignmentRequest request;
+                  request.threads = settings.save.threads;
+                  if (WholePicture(*left.rows, leftCopy, leftView) &&
+                      WholePicture(*right.rows, rightCopy, rightView))
+                    matches = MatchPair(leftView, rightView, request);
+                  return made;
+                });
 }
 
 PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
                                         const std::string &leftOut,
-                                        const std::string &rightOut) {
+                                        const std::string &rightOut,
+                                        MemoryReservation &memory) {
   for (const std::string *out : {&leftOut, &rightOut})
     if (PairOutcome refused = RefuseOutput(*out, files);
         refused.outcome != Outcome::kOk)
@@ -299,7 +513,13 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
                   "the two eyes cannot be written to one file");
   OpenedEye left;
   OpenedEye right;
-  PairOutcome made = Open(files, left, right);
+  PairMemory needs;
+  PairOutcome made = Open(
+      files,
+      [&](const EyeFiles &eyes, PairMemory &memoryNeeds) {
+        return PlanSplit(eyes, leftOut, rightOut, memoryNeeds);
+      },
+      memory, needs, left, right);
   if (made.outcome != Outcome::kOk)
     return made;
   const struct {

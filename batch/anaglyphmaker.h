@@ -10,11 +10,15 @@
 #include "image/outcome.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class EyeFiles;
 class MemoryBudget;
+class MemoryReservation;
+class PairMemory;
 struct OpenedEye;
 
 // The settings of every anaglyph a run makes.
@@ -67,8 +71,11 @@ PairOutcome SaveFailure(const SaveResult &saved, const std::string &path);
 // Makes anaglyph files the way the window does for "Left Eye", "Right Eye",
 // "Zeb 3D" and "Save 3d ", with no display: from pictures of any format the
 // batch tool reads, into a file of the format its name asks for, each row
-// made straight from the eyes' rows. With a budget, the memory of decoded
-// pictures is taken from it first.
+// made straight from the eyes' rows. Before a file is read whole or a
+// picture decoded, the most memory the pair takes (from the files' headers)
+// is reserved from the budget, waiting while other pairs hold it; without a
+// budget, from the memory free when the pair is begun. A pair that needs
+// more than the whole budget fails, naming what does not fit.
 class AnaglyphMaker {
 public:
   explicit AnaglyphMaker(const AnaglyphSettings &settings,
@@ -88,22 +95,51 @@ public:
   PairOutcome Match(const PairFiles &files, PairMatches &matches);
 
 private:
+  // What the eyes are to be made into, told from the files' headers before
+  // they are decoded: a refusal, or kOk with the memory it takes added.
+  using Planner =
+      std::function<PairOutcome(const EyeFiles &eyes, PairMemory &memory)>;
+
   PairOutcome MakeOrThrow(const PairFiles &files, const std::string &outPath,
-                          PendingCommit *later);
+                          PendingCommit *later, MemoryReservation &memory);
   PairOutcome SplitOrThrow(const PairFiles &files, const std::string &leftOut,
-                           const std::string &rightOut);
-  // Opens both eyes; a failure, or kOk with the eyes ready.
-  PairOutcome Open(const PairFiles &files, OpenedEye &left, OpenedEye &right);
+                           const std::string &rightOut,
+                           MemoryReservation &memory);
+  // Opens both eyes with the pair's memory reserved, as `plan` reckons it
+  // in `needs`; a failure, or kOk with the eyes ready.
+  PairOutcome Open(const PairFiles &files, const Planner &plan,
+                   MemoryReservation &memory, PairMemory &needs,
+                   OpenedEye &left, OpenedEye &right);
+  // Reads the files whole with all that the pair takes reserved.
+  PairOutcome ReadWithin(EyeFiles &eyes, const PairFiles &files,
+                         const Planner &plan, MemoryReservation &memory,
+                         PairMemory &needs);
+  PairOutcome PlanAnaglyph(const EyeFiles &eyes, const std::string &outPath,
+                           PairMemory &needs) const;
+  PairOutcome PlanSplit(const EyeFiles &eyes, const std::string &leftOut,
+                        const std::string &rightOut, PairMemory &needs) const;
+  // What finding the alignment of the eyes takes.
+  void AddAlignmentNeeds(const EyeFiles &eyes, PairMemory &needs) const;
   // Finds the alignment of the two eyes and applies it: the shift and the
   // crop to use, and the left eye replaced by its warped picture where it
   // must be.
   void Align(OpenedEye &left, const OpenedEye &right, int &dx, int &dy,
              std::optional<CropRect> &crop, PairOutcome &made);
-  void ReleaseMemory();
+  // Writes the anaglyph of the eyes, shifted by dx and dy and cropped, at
+  // `outPath`.
+  SaveResult Write(OpenedEye &left, OpenedEye &right, int dx, int dy,
+                   const std::optional<CropRect> &crop,
+                   const std::string &outPath, PendingCommit *later,
+                   MemoryReservation &memory, const PairMemory &needs);
+  // Runs `make` with the pair's memory reserved from the budget (or from
+  // what is free now, without one); a failed allocation is the pair's
+  // `shortage`.
+  PairOutcome
+  Within(const PairFiles &files, const char *shortage,
+         const std::function<PairOutcome(MemoryReservation &)> &make);
 
   AnaglyphSettings settings;
   MemoryBudget *budget;
-  std::uint64_t held = 0;
 };
 
 #endif

@@ -22,7 +22,23 @@ void Unpack(const std::uint8_t *bytes, int count, vPixel *out) {
     out[x] = vPackPixel(bytes[2], bytes[1], bytes[0]);
 }
 
+// The eyes' overlap of columns x rows, laid out.
+LayoutSize LaidOut(StereoLayout layout, std::int64_t columns,
+                   std::int64_t rows) {
+  const bool beside =
+      layout == StereoLayout::kSideBySide || layout == StereoLayout::kCrossEyed;
+  const bool above = layout == StereoLayout::kOverUnder;
+  return {beside ? 2 * columns : columns, above ? 2 * rows : rows};
+}
+
 } // namespace
+
+LayoutSize SizeOfLayout(std::int64_t width, std::int64_t height,
+                        std::int64_t dx, std::int64_t dy, StereoLayout layout) {
+  if (std::llabs(dx) >= width || std::llabs(dy) >= height)
+    return {};
+  return LaidOut(layout, width - std::llabs(dx), height - std::llabs(dy));
+}
 
 AnaglyphPipeline::Scratch::Scratch(const AnaglyphPipeline &pipeline)
     : leftBytes(3 * static_cast<std::size_t>(pipeline.left.Width())),
@@ -38,12 +54,12 @@ AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
     : left(left), right(right), composeRow(composer.composeRow),
       bgrRow(BgrRowFor(composer.composeRow)), dx(composer.dx), dy(composer.dy),
       brightness(composer.brightness), layout(layout) {
-  const std::int64_t width = right.Width();
-  const std::int64_t height = right.Height();
-  if (std::llabs(dx) >= width || std::llabs(dy) >= height)
+  const LayoutSize overlap = SizeOfLayout(right.Width(), right.Height(), dx, dy,
+                                          StereoLayout::kAnaglyph);
+  if (overlap.columns == 0)
     return;
-  columns = static_cast<int>(width - std::llabs(dx));
-  rows = static_cast<int>(height - std::llabs(dy));
+  columns = static_cast<int>(overlap.columns);
+  rows = static_cast<int>(overlap.rows);
   firstColumn = static_cast<int>(dx > 0 ? dx : 0);
   firstRow = static_cast<int>(dy > 0 ? dy : 0);
   if (!crop)
@@ -65,13 +81,11 @@ AnaglyphPipeline::AnaglyphPipeline(const EyeRows &left, const EyeRows &right,
 }
 
 int AnaglyphPipeline::Columns() const {
-  const bool beside =
-      layout == StereoLayout::kSideBySide || layout == StereoLayout::kCrossEyed;
-  return beside ? 2 * columns : columns;
+  return static_cast<int>(LaidOut(layout, columns, rows).columns);
 }
 
 int AnaglyphPipeline::Rows() const {
-  return layout == StereoLayout::kOverUnder ? 2 * rows : rows;
+  return static_cast<int>(LaidOut(layout, columns, rows).rows);
 }
 
 void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {

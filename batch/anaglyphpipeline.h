@@ -15,6 +15,18 @@
 // viewing), or the left above the right.
 enum class StereoLayout { kAnaglyph, kSideBySide, kCrossEyed, kOverUnder };
 
+// The size of a picture made in a layout.
+struct LayoutSize {
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+};
+
+// The size of the picture that two width x height eyes, the left one
+// shifted by dx and dy, make in `layout`; 0 x 0 when the shift leaves no
+// overlap. Known before the eyes are read, from their headers.
+LayoutSize SizeOfLayout(std::int64_t width, std::int64_t height,
+                        std::int64_t dx, std::int64_t dy, StereoLayout layout);
+
 // The anaglyph of two eyes of one size, cropped to where the shifted
 // pictures overlap, made row by row straight from the eyes' rows: no
 // picture-sized canvas is ever held. Its pixels are those the window's

@@ -3,68 +3,103 @@
 #include "batch/decodedeyerows.h"
 #include "batch/formats/bothatonce.h"
 #include "batch/formats/decodememory.h"
+#include "batch/formats/picturedescription.h"
 #include "batch/formats/picturefile.h"
-#include "batch/formats/pictureformat.h"
 #include "batch/formats/picturereader.h"
-#include "batch/memorybudget.h"
+#include "batch/pairmemory.h"
 #include "batch/tgaeyerows.h"
+#include "image/tgacodec.h"
 #include "platform/pixelmemory.h"
+#include "platform/quotedname.h"
 #include "platform/regularfile.h"
-
-#include <unistd.h>
+#include "platform/seekablefilesource.h"
 
 namespace {
-
-// Enough of a file to tell a TGA file from a picture of another format.
-constexpr std::size_t kSniffBytes = 4096;
-
-// Whether the file's first bytes make it a TGA file or none the tool knows,
-// in `format`; false also when it cannot be read (its load then says why).
-bool IsTgaOrUnknown(const std::string &path, PictureFormat &format) {
-  const int fd = OpenRegularFile(path.c_str());
-  if (fd < 0)
-    return false;
-  std::uint8_t head[kSniffBytes];
-  const ssize_t got = pread(fd, head, sizeof head, 0);
-  close(fd);
-  format =
-      SniffPictureFormat(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-  return format == PictureFormat::kTga || format == PictureFormat::kUnknown;
-}
-
-DecodeStatus OpenTga(const std::string &path, OpenedEye &eye) {
-  auto rows = std::make_unique<TgaEyeRows>();
-  if (const Outcome refused = rows->Open(path.c_str()); refused != Outcome::kOk)
-    return Refused(refused);
-  eye.header = rows->Header();
-  eye.cutShort = rows->CutShort();
-  eye.rows = std::move(rows);
-  return {};
-}
 
 void TakeDecoded(DecodedPicture picture, OpenedEye &eye) {
   eye.header = TopFirstTgaHeader(picture.width, picture.height);
   eye.rows = std::make_unique<DecodedEyeRows>(std::move(picture));
 }
 
-// A file that is not TGA, read into memory to be decoded.
-struct Loaded {
-  PictureFile file;
-  DecodeStatus status;
-  bool decode = false;
-};
+EyeSize SizeOf(const DescribedPicture &picture) {
+  if (!picture.Known())
+    return {};
+  return {picture.Width(), picture.Height()};
+}
 
-// Takes from the budget what decoding the files that need it will take.
-bool Reserve(MemoryBudget *budget, std::uint64_t *held, std::uint64_t bytes) {
-  if (!budget || bytes == 0)
-    return true;
-  if (!budget->Reserve(bytes))
-    return false;
-  *held += bytes;
-  return true;
+std::string PictureShortage(const DescribedPicture &picture) {
+  return "not enough memory for a " + std::to_string(picture.Width()) + " x " +
+         std::to_string(picture.Height()) + " picture now";
+}
+
+DecodeStatus ReadRefused(Outcome outcome) {
+  return outcome == Outcome::kSizeNotSupported ? MemoryRefused()
+                                               : Refused(outcome);
 }
 
 } // namespace
+
+// A file open to be read by rows (TGA), or to be read whole and decoded.
+struct EyeFiles::File {
+  std::string path;
+  std::unique_ptr<TgaEyeRows> rows;
+  std::unique_ptr<SeekableFileSource> source;
+  PictureFile whole;
+  PictureDescription description;
+  bool byRows = false;
+
+  // Tells the format from the first bytes: a TGA file is opened by rows at
+  // once, any other is left to be read whole. A stereo file is never TGA or
+  // PNG.
+  DecodeStatus Find(bool stereo) {
+    const int descriptor = OpenRegularFile(path.c_str());
+    if (descriptor < 0)
+      return Refused(Outcome::kCannotOpen);
+    source = std::make_unique<SeekableFileSource>(descriptor);
+    std::uint8_t head[kTgaHeaderSize];
+    const PictureFormat format =
+        SniffPictureFormat(head, source->ReadAt(head, sizeof head, 0));
+    if (format == PictureFormat::kUnknown)
+      return Refused(Outcome::kUnknownFormat);
+    if (stereo &&
+        (format == PictureFormat::kTga || format == PictureFormat::kPng))
+      return Refused(Outcome::kOnePicture);
+    if (format != PictureFormat::kTga)
+      return {};
+    source.reset();
+    byRows = true;
+    rows = std::make_unique<TgaEyeRows>();
+    if (const Outcome refused = rows->Open(path.c_str());
+        refused != Outcome::kOk)
+      return Refused(refused);
+    DescribedPicture picture;
+    picture.storedWidth = rows->Width();
+    picture.storedHeight = rows->Height();
+    description = {PictureFormat::kTga, {picture}};
+    return {};
+  }
+
+  bool ReadsWhole() const { return !byRows; }
+  std::uint64_t Bytes() const {
+    if (whole.Data())
+      return whole.Size();
+    return ReadsWhole() && source ? source->Size() : 0;
+  }
+  DecodeStatus Read() {
+    if (!ReadsWhole())
+      return {};
+    if (const Outcome refused = whole.Read(*source); refused != Outcome::kOk)
+      return ReadRefused(refused);
+    description = DescribePicture(whole.Data(), whole.Size());
+    return {};
+  }
+  const DescribedPicture *First() const {
+    return description.pictures.empty() ? nullptr : &description.pictures[0];
+  }
+};
+
+EyeFiles::EyeFiles() = default;
+EyeFiles::~EyeFiles() = default;
 
 TgaHeader TopFirstTgaHeader(int width, int height) {
   TgaHeader header;
@@ -76,67 +111,160 @@ TgaHeader TopFirstTgaHeader(int width, int height) {
   return header;
 }
 
-EyesStatus OpenEyes(const std::string &leftPath, const std::string &rightPath,
-                    OpenedEye &left, OpenedEye &right, MemoryBudget *budget,
-                    std::uint64_t *held) {
-  Loaded files[2];
-  const std::string *paths[2] = {&leftPath, &rightPath};
-  OpenedEye *eyes[2] = {&left, &right};
-  std::uint64_t needs = 0;
-  for (int side = 0; side < 2; ++side) {
-    Loaded &loaded = files[side];
-    PictureFormat format = PictureFormat::kUnknown;
-    if (IsTgaOrUnknown(*paths[side], format)) {
-      loaded.status = format == PictureFormat::kUnknown
-                          ? Refused(Outcome::kUnknownFormat)
-                          : OpenTga(*paths[side], *eyes[side]);
-      continue;
-    }
-    const Outcome read = loaded.file.Load(paths[side]->c_str());
-    loaded.status =
-        read == Outcome::kSizeNotSupported ? MemoryRefused() : Refused(read);
-    if (!loaded.status.Ok())
-      continue;
-    loaded.decode = true;
-    needs += DecodeMemoryNeeds(loaded.file.Data(), loaded.file.Size());
-  }
-  // The left eye's failure is told first, as the window loads it first.
-  if (!files[0].status.Ok() || !files[1].status.Ok())
-    return {files[0].status, files[1].status};
-  if (!Reserve(budget, held, needs))
-    return {MemoryRefused(), {}};
+EyesStatus EyeFiles::FindPair(const std::string &left,
+                              const std::string &right) {
+  stereo = false;
+  files.clear();
+  files.resize(2);
+  files[0].path = left;
+  files[1].path = right;
+  const DecodeStatus leftStatus = files[0].Find(false);
+  return {leftStatus, files[1].Find(false)};
+}
 
+DecodeStatus EyeFiles::FindStereo(const std::string &path, JpsOrder jpsOrder) {
+  stereo = true;
+  order = jpsOrder;
+  files.clear();
+  files.resize(1);
+  files[0].path = path;
+  return files[0].Find(true);
+}
+
+EyesStatus EyeFiles::ReadWhole() {
+  EyesStatus status;
+  DecodeStatus *sides[2] = {&status.left, &status.right};
+  for (std::size_t i = 0; i < files.size(); ++i)
+    *sides[i] = files[i].Read();
+  return status;
+}
+
+void EyeFiles::DropWhole() {
+  for (File &file : files)
+    if (file.ReadsWhole())
+      file.whole = PictureFile();
+}
+
+EyeSize EyeFiles::Size(int eye) const {
+  if (!stereo) {
+    const DescribedPicture *picture = files[eye].First();
+    return picture ? SizeOf(*picture) : EyeSize();
+  }
+  const std::vector<DescribedPicture> eyes =
+      StereoEyes(files[0].description, NamedJps(files[0].path));
+  return eyes.size() == 2 ? SizeOf(eyes[eye]) : EyeSize();
+}
+
+bool EyeFiles::Decoded(int eye) const {
+  return stereo || files[eye].ReadsWhole();
+}
+
+void EyeFiles::AddDecoding(PairMemory &memory) const {
+  for (const File &file : files)
+    memory.Add(PairMemory::kDecoding, file.Bytes(), QuotedName(file.path),
+               "not enough memory to read it now");
+  const auto add = [&](const File &file, std::uint64_t bytes,
+                       const DescribedPicture &picture) {
+    memory.Add(PairMemory::kDecoding, bytes, QuotedName(file.path),
+               PictureShortage(picture));
+  };
+  if (!stereo) {
+    for (const File &file : files)
+      if (file.ReadsWhole() && file.First())
+        add(file, DecodeBytes(*file.First()), *file.First());
+    return;
+  }
+  const File &file = files[0];
+  if (StereoEyes(file.description, NamedJps(file.path)).empty())
+    return;
+  if (file.description.format == PictureFormat::kMpo) {
+    for (const DescribedPicture &picture : file.description.pictures)
+      add(file, DecodeBytes(picture), picture);
+    return;
+  }
+  add(file, JpsDecodeBytes(*file.First()), *file.First());
+}
+
+std::uint64_t EyeFiles::KeptBytes() const {
+  std::uint64_t bytes = 0;
+  if (!stereo) {
+    for (const File &file : files)
+      if (file.ReadsWhole() && file.First())
+        bytes += file.First()->PixelBytes();
+    return bytes;
+  }
+  const File &file = files[0];
+  if (StereoEyes(file.description, NamedJps(file.path)).empty())
+    return 0;
+  if (file.description.format != PictureFormat::kMpo)
+    return JpsKeptBytes(*file.First());
+  for (const DescribedPicture &picture : file.description.pictures)
+    bytes += picture.PixelBytes();
+  return bytes;
+}
+
+std::string EyeFiles::Names() const {
+  std::string names;
+  for (const File &file : files)
+    names += (names.empty() ? "" : ", ") + QuotedName(file.path);
+  return names;
+}
+
+EyesStatus EyeFiles::Open(OpenedEye &left, OpenedEye &right) {
+  EyesStatus status;
+  if (stereo)
+    status.left = OpenStereo(left, right);
+  else
+    status = OpenPair(left, right);
+  DropWhole();
+  for (File &file : files)
+    file.source.reset();
+  return status;
+}
+
+EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
+  OpenedEye *eyes[2] = {&left, &right};
+  DecodeStatus status[2];
+  DecodedPicture pictures[2];
+  const auto needs = [&](int side) -> std::uint64_t {
+    const File &file = files[side];
+    return file.ReadsWhole() && file.First() ? DecodeBytes(*file.First()) : 0;
+  };
   // One after the other when both at once might not fit: then the second
   // one's check sees what the first one took.
-  const bool atOnce =
-      files[0].decode && files[1].decode && needs <= AvailablePixelMemory();
-  DecodedPicture pictures[2];
+  const bool atOnce = files[0].ReadsWhole() && files[1].ReadsWhole() &&
+                      needs(0) + needs(1) <= AvailablePixelMemory();
   const auto decode = [&](int side) {
-    if (files[side].decode)
-      files[side].status = DecodePictureFile(files[side].file, pictures[side]);
+    File &file = files[side];
+    if (file.ReadsWhole())
+      status[side] =
+          DecodePictureFile(file.whole, file.description, pictures[side]);
   };
   RunBoth(
       atOnce, [&] { decode(0); }, [&] { decode(1); });
-  for (int side = 0; side < 2; ++side)
-    if (files[side].decode && files[side].status.Ok())
-      TakeDecoded(std::move(pictures[side]), *eyes[side]);
-  return {files[0].status, files[1].status};
+  for (int side = 0; side < 2; ++side) {
+    File &file = files[side];
+    OpenedEye &eye = *eyes[side];
+    if (!status[side].Ok())
+      continue;
+    if (file.ReadsWhole()) {
+      TakeDecoded(std::move(pictures[side]), eye);
+      continue;
+    }
+    eye.header = file.rows->Header();
+    eye.cutShort = file.rows->CutShort();
+    eye.rows = std::move(file.rows);
+  }
+  return {status[0], status[1]};
 }
 
-DecodeStatus OpenStereoEyes(const std::string &path, JpsOrder order,
-                            OpenedEye &left, OpenedEye &right,
-                            MemoryBudget *budget, std::uint64_t *held) {
-  PictureFile file;
-  if (const Outcome refused = file.Load(path.c_str()); refused != Outcome::kOk)
-    return refused == Outcome::kSizeNotSupported ? MemoryRefused()
-                                                 : Refused(refused);
-  // Both pictures of the file, each about the size of the first.
-  if (!Reserve(budget, held, 2 * DecodeMemoryNeeds(file.Data(), file.Size())))
-    return MemoryRefused();
+DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right) {
+  const File &file = files[0];
   DecodedPicture leftPicture;
   DecodedPicture rightPicture;
   const DecodeStatus status =
-      DecodeStereoFile(path, file, order, leftPicture, rightPicture);
+      DecodeStereoFile(file.path, file.whole, file.description, order,
+                       leftPicture, rightPicture);
   if (!status.Ok())
     return status;
   TakeDecoded(std::move(leftPicture), left);

@@ -8,8 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-class MemoryBudget;
+class PairMemory;
 
 // One eye ready to be read by rows: a TGA file read straight from the disk,
 // or a picture of another format decoded into memory.
@@ -29,21 +30,68 @@ struct EyesStatus {
   bool Ok() const { return left.Ok() && right.Ok(); }
 };
 
-// Opens the two eyes' files, each in whichever format its first bytes say.
-// Two files to decode are decoded at once on two threads when the memory
-// holds both. With a budget, the memory of the decoded pictures is taken
-// from it first and stays taken until `held` is given back.
-EyesStatus OpenEyes(const std::string &leftPath, const std::string &rightPath,
-                    OpenedEye &left, OpenedEye &right,
-                    MemoryBudget *budget = nullptr,
-                    std::uint64_t *held = nullptr);
+// The size an eye will have, from its file's header; 0 x 0 when the header
+// does not say (its decoder then says why).
+struct EyeSize {
+  int width = 0;
+  int height = 0;
+  bool Known() const { return width > 0 && height > 0; }
+};
 
-// Opens both eyes of one stereo file: an MPO, or a JPS (told by its
-// "_JPSJPS_" segment or a name ending in .jps, its halves in `order`).
-DecodeStatus OpenStereoEyes(const std::string &path, JpsOrder order,
-                            OpenedEye &left, OpenedEye &right,
-                            MemoryBudget *budget = nullptr,
-                            std::uint64_t *held = nullptr);
+// The files that a pair's eyes come from, on their way from the command
+// line to the decoders: LEFT and RIGHT, or one STEREO file holding both.
+// Each file's format is told from its first bytes once; a TGA file is then
+// opened to be read by rows, any other is read whole into memory (only when
+// ReadWhole is called, so that its memory can be reserved first) and
+// described from its headers once, for every later step.
+class EyeFiles {
+public:
+  EyeFiles();
+  ~EyeFiles();
+  EyeFiles(const EyeFiles &) = delete;
+  EyeFiles &operator=(const EyeFiles &) = delete;
+
+  // Opens the two eyes' files. The left eye's failure is told first, as
+  // the window loads it first.
+  EyesStatus FindPair(const std::string &left, const std::string &right);
+  // Opens one stereo file: an MPO, or a JPS (told by its "_JPSJPS_" segment
+  // or a name ending in .jps), its halves in `order`. A TGA or PNG file holds
+  // one picture: kOnePicture.
+  DecodeStatus FindStereo(const std::string &path, JpsOrder order);
+
+  // Reads whole and describes the files that are decoded from memory.
+  EyesStatus ReadWhole();
+  // Gives back the memory of the files read whole; ReadWhole reads them
+  // again.
+  void DropWhole();
+
+  // After ReadWhole: the eyes' sizes (the left eye first, as the files
+  // give them), and whether each is decoded into memory rather than read by
+  // rows.
+  EyeSize Size(int eye) const;
+  bool Decoded(int eye) const;
+  // The memory that reading and decoding the files takes, for PairMemory's
+  // decoding stage, and what the decoded pictures keep afterwards.
+  void AddDecoding(PairMemory &memory) const;
+  std::uint64_t KeptBytes() const;
+  // The files as the tool names them in a message.
+  std::string Names() const;
+
+  // Decodes the eyes, or makes them ready to be read by rows, giving back
+  // the memory of the files read whole. Two files to decode are decoded at
+  // once on two threads when the memory holds both.
+  EyesStatus Open(OpenedEye &left, OpenedEye &right);
+
+private:
+  struct File;
+
+  EyesStatus OpenPair(OpenedEye &left, OpenedEye &right);
+  DecodeStatus OpenStereo(OpenedEye &left, OpenedEye &right);
+
+  std::vector<File> files;
+  JpsOrder order = JpsOrder::kCrossEyed;
+  bool stereo = false;
+};
 
 // The header of a TGA file that holds a width x height picture, top row
 // first: what --split writes and the window then echoes.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -27,6 +28,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kLargeBlock = 1 << 20;
 
 // One worker per core, or as many as asked, and never more than the pairs.
 int WorkerCount(std::size_t pairs, int jobs) {
@@ -82,8 +85,13 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   for (const StereoPair &pair : pairs)
     outPaths.push_back(OutputPath(outFolder, pair.name, settings.save.format));
   const RunFiles runFiles(pairs, outPaths);
-  // The workers take the memory of their canvases from one budget, so that
-  // however the pictures' sizes fall, together they fit in what is free.
+  // The workers take the memory of their files and pictures from one
+  // budget, so that however the pictures' sizes fall, together they fit in
+  // what is free. What a pair gives back must go back to the system for that:
+  // with its threshold fixed, the allocator maps every large block apart and
+  // unmaps it when it is freed, rather than raise the threshold to the size
+  // of blocks freed and keep later ones in the threads' own heaps.
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   MemoryBudget budget(AvailablePixelMemory());
   std::atomic<std::size_t> next{0};
   std::mutex mutex;

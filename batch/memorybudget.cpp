@@ -3,8 +3,24 @@
 bool MemoryBudget::Reserve(std::uint64_t bytes) {
   if (bytes > total)
     return false;
-  std::unique_lock lock(mutex);
-  released.wait(lock, [&] { return free >= bytes; });
+  if (bytes == 0)
+    return true;
+  {
+    std::unique_lock lock(mutex);
+    const std::uint64_t ticket = nextTicket++;
+    released.wait(lock, [&] { return serving == ticket && free >= bytes; });
+    free -= bytes;
+    ++serving;
+  }
+  // The next in line may fit in what is left.
+  released.notify_all();
+  return true;
+}
+
+bool MemoryBudget::TryReserve(std::uint64_t bytes) {
+  const std::lock_guard lock(mutex);
+  if (free < bytes)
+    return false;
   free -= bytes;
   return true;
 }
@@ -15,4 +31,9 @@ void MemoryBudget::Release(std::uint64_t bytes) {
     free += bytes;
   }
   released.notify_all();
+}
+
+int MemoryBudget::Waiting() const {
+  const std::lock_guard lock(mutex);
+  return static_cast<int>(nextTicket - serving);
 }

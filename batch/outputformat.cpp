@@ -9,6 +9,12 @@ struct FormatName {
   OutputFormat format;
 };
 
+struct FormatFacts {
+  const char *extension;
+  const char *name;
+  std::int64_t maxSide;
+};
+
 // clang-format off
 constexpr FormatName kNames[] = {
   {"tga",  OutputFormat::kTga},
@@ -17,6 +23,18 @@ constexpr FormatName kNames[] = {
   {"jpeg", OutputFormat::kJpeg},
 };
 // clang-format on
+
+FormatFacts FactsOf(OutputFormat format) {
+  switch (format) {
+  case OutputFormat::kPng:
+    return {".png", "PNG", 2147483647};
+  case OutputFormat::kJpeg:
+    return {".jpg", "JPEG", 65500};
+  case OutputFormat::kTga:
+    break;
+  }
+  return {".tga", "TGA", 32767};
+}
 
 bool SameIgnoringCase(std::string_view a, const char *b) {
   return a.size() == std::string_view(b).size() &&
@@ -42,13 +60,9 @@ std::optional<OutputFormat> FormatOfName(std::string_view path) {
 }
 
 const char *ExtensionOf(OutputFormat format) {
-  switch (format) {
-  case OutputFormat::kPng:
-    return ".png";
-  case OutputFormat::kJpeg:
-    return ".jpg";
-  case OutputFormat::kTga:
-    break;
-  }
-  return ".tga";
+  return FactsOf(format).extension;
 }
+
+const char *NameOf(OutputFormat format) { return FactsOf(format).name; }
+
+std::int64_t MaxSideOf(OutputFormat format) { return FactsOf(format).maxSide; }

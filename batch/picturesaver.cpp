@@ -28,42 +28,36 @@ SaveResult Failed(const EncodeStatus &status, int width, int height) {
   return {Outcome::kWriteFailed, status.sinkFailed ? "" : status.reason};
 }
 
-SaveResult Encode(const DecodedPicture &picture, const SaveSettings &settings,
-                  ByteSink &sink) {
-  switch (settings.format) {
-  case OutputFormat::kPng:
-    return Failed(EncodePng(ViewOf(picture), sink, settings.threads),
-                  picture.width, picture.height);
-  case OutputFormat::kJpeg:
-    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality,
-                             settings.subsampling),
-                  picture.width, picture.height);
-  case OutputFormat::kTga:
-    break;
-  }
-  return Failed(EncodeTga(ViewOf(picture), sink), picture.width,
-                picture.height);
-}
-
 SaveResult ShortOfMemory(const DecodeStatus &status) {
   return {status.result, status.Message()};
 }
 
 } // namespace
 
+SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
+                            std::int64_t rows) {
+  const std::int64_t most = MaxSideOf(format);
+  if (columns <= most && rows <= most)
+    return {};
+  return {Outcome::kWriteFailed,
+          "the picture would be " + std::to_string(columns) + " x " +
+              std::to_string(rows) + " pixels, more than a " + NameOf(format) +
+              " file holds (" + std::to_string(most) + " a side)"};
+}
+
+SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline,
+                         OutputFormat format) {
+  if (!pipeline.Overlaps())
+    return {Outcome::kWriteFailed, {}};
+  return CheckPictureSize(format, pipeline.Columns(), pipeline.Rows());
+}
+
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink) {
-  if (!pipeline.Overlaps())
-    return {Outcome::kWriteFailed, {}};
-  // A TGA file's sides are signed 16-bit numbers.
-  if (settings.format == OutputFormat::kTga &&
-      (pipeline.Columns() > kMaxPictureSide ||
-       pipeline.Rows() > kMaxPictureSide))
-    return {Outcome::kWriteFailed,
-            "the picture would be " + std::to_string(pipeline.Columns()) +
-                " x " + std::to_string(pipeline.Rows()) +
-                " pixels, more than a TGA file holds (32767 a side)"};
+  if (SaveResult refused = CheckAnaglyph(pipeline, settings.format);
+      refused.outcome != Outcome::kOk)
+    return refused;
   if (settings.format == OutputFormat::kTga)
     return WriteAnaglyphTga(pipeline, last, sink, settings.threads)
                ? SaveResult{}
@@ -80,22 +74,64 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                             settings.threads),
                   pipeline.Columns(), pipeline.Rows());
   }
-  // JPEG is encoded from the whole anaglyph at once.
   DecodedPicture anaglyph;
+  if (SaveResult refused = ComposeAnaglyph(pipeline, settings, anaglyph);
+      refused.outcome != Outcome::kOk)
+    return refused;
+  return EncodePicture(anaglyph, settings, sink);
+}
+
+bool WrittenWhole(OutputFormat format) { return format == OutputFormat::kJpeg; }
+
+SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
+                           const SaveSettings &settings,
+                           DecodedPicture &picture) {
   if (const DecodeStatus refused =
-          AllocatePicture(pipeline.Columns(), pipeline.Rows(), anaglyph);
+          AllocatePictureUpTo(pipeline.Columns(), pipeline.Rows(),
+                              MaxSideOf(settings.format), picture);
       !refused.Ok())
     return ShortOfMemory(refused);
-  const OrderedBands bands{pipeline.Rows(), anaglyph.RowBytes(),
+  const OrderedBands bands{pipeline.Rows(), picture.RowBytes(),
                            settings.threads};
   bands.Run(
       [&](int first, int count, std::uint8_t *) {
         AnaglyphPipeline::Scratch scratch(pipeline);
         for (int i = first; i < first + count; ++i)
-          pipeline.Row(i, scratch, anaglyph.Row(i));
+          pipeline.Row(i, scratch, picture.Row(i));
       },
       [](const std::uint8_t *, std::size_t) { return true; });
-  return Encode(anaglyph, settings, sink);
+  return {};
+}
+
+SaveResult EncodePicture(const DecodedPicture &picture,
+                         const SaveSettings &settings, ByteSink &sink) {
+  switch (settings.format) {
+  case OutputFormat::kPng:
+    return Failed(EncodePng(ViewOf(picture), sink, settings.threads),
+                  picture.width, picture.height);
+  case OutputFormat::kJpeg:
+    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality,
+                             settings.subsampling),
+                  picture.width, picture.height);
+  case OutputFormat::kTga:
+    break;
+  }
+  return Failed(EncodeTga(ViewOf(picture), sink), picture.width,
+                picture.height);
+}
+
+std::uint64_t EncoderBytes(const SaveSettings &settings, std::int64_t columns,
+                           std::int64_t rows) {
+  switch (settings.format) {
+  case OutputFormat::kPng:
+    return PngEncoderBytes(static_cast<int>(columns), static_cast<int>(rows),
+                           settings.threads);
+  case OutputFormat::kJpeg:
+    return JpegEncoderBytes(static_cast<int>(columns), static_cast<int>(rows));
+  case OutputFormat::kTga:
+    break;
+  }
+  return 0;
 }
 
 SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
@@ -128,7 +164,7 @@ SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
   std::vector<std::uint8_t> scratch(picture.RowBytes());
   for (int y = 0; y < eye.Height(); ++y)
     std::memcpy(picture.Row(y), eye.Row(y, scratch.data()), picture.RowBytes());
-  return Encode(picture, settings, sink);
+  return EncodePicture(picture, settings, sink);
 }
 
 std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,

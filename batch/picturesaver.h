@@ -15,6 +15,7 @@
 class AtomicFileWriter;
 class ByteSink;
 class EyeRows;
+struct DecodedPicture;
 
 // How the pictures a run writes are made and encoded.
 struct SaveSettings {
@@ -33,11 +34,33 @@ struct SaveResult {
   std::string detail;
 };
 
+// Why a columns x rows picture cannot be written in `format`, whose sides
+// are limited (MaxSideOf): kWriteFailed with the size it would have and the
+// format's limit; kOk when it can.
+SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
+                            std::int64_t rows);
+// Why the anaglyph cannot be written in `format`: no overlap (kWriteFailed
+// with nothing more to say), or a size past the format's; kOk when it can.
+SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline, OutputFormat format);
+
 // Writes the anaglyph: as a TGA file, it is the file "Save 3d " writes, with
 // the header of `last`, the picture loaded last.
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink);
+// TGA and PNG files are written row by row as they are made; a JPEG file is
+// encoded from the whole picture, made first into `picture` (which may be
+// wider or higher than a picture read, up to what the format holds).
+bool WrittenWhole(OutputFormat format);
+SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
+                           const SaveSettings &settings,
+                           DecodedPicture &picture);
+SaveResult EncodePicture(const DecodedPicture &picture,
+                         const SaveSettings &settings, ByteSink &sink);
+// The most memory encoding a columns x rows picture in the settings'
+// format takes besides the picture.
+std::uint64_t EncoderBytes(const SaveSettings &settings, std::int64_t columns,
+                           std::int64_t rows);
 // Writes the whole of one eye; as a TGA file, top row first.
 SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
                     ByteSink &sink);

@@ -505,3 +505,12 @@ PairAlignment FitPairs(const std::vector<PairMatches> &pairs,
     return NotFound(AlignmentFailure::kTooFewMatches);
   return Checked(all, tolerance, terms, width, height);
 }
+
+std::uint64_t AlignmentWorkBytes(int width, int height) {
+  const int factor = FactorFor(width, height, kWorkingPixels);
+  const std::uint64_t working =
+      std::uint64_t(width / factor) * std::uint64_t(height / factor);
+  // Two eyes of floats; the coarser levels add a third, and the tiles, the
+  // row sums and the transforms less than as much again.
+  return 2 * 2 * sizeof(float) * working;
+}

@@ -4,6 +4,7 @@
 #include "batch/align/verticalfit.h"
 #include "batch/pictureview.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -102,5 +103,9 @@ PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
 // The fit of one correction to the matches of several pairs of the same
 // size, checked as for one pair.
 PairAlignment FitPairs(const std::vector<PairMatches> &pairs, ModelTerms terms);
+
+// The most memory FindAlignment takes for two width x height eyes: their
+// grey working copies at every level, with room for the rest of its work.
+std::uint64_t AlignmentWorkBytes(int width, int height);
 
 #endif

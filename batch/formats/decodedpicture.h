@@ -35,4 +35,9 @@ DecodeStatus AllocatePicture(std::int64_t width, std::int64_t height,
                              DecodedPicture &picture,
                              std::uint64_t extraBytes = 0);
 
+// The same for a picture to be written, whose sides may be up to `maxSide`
+// pixels, what its output format holds.
+DecodeStatus AllocatePictureUpTo(std::int64_t width, std::int64_t height,
+                                 std::int64_t maxSide, DecodedPicture &picture);
+
 #endif

@@ -51,3 +51,7 @@ EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink, int quality,
     return SinkFailed();
   return {};
 }
+
+std::uint64_t JpegEncoderBytes(int width, int height) {
+  return tjBufSize(width, height, TJSAMP_420);
+}

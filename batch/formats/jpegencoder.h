@@ -6,6 +6,8 @@
 #include "batch/pictureview.h"
 #include "platform/bytesink.h"
 
+#include <cstdint>
+
 constexpr int kDefaultJpegQuality = 92;
 
 // Writes `picture` to `sink` as a baseline JFIF JPEG with libjpeg-turbo at
@@ -15,5 +17,9 @@ EncodeStatus
 EncodeJpeg(const PictureView &picture, ByteSink &sink,
            int quality = kDefaultJpegQuality,
            ChromaSubsampling subsampling = ChromaSubsampling::k444);
+
+// The most memory that EncodeJpeg takes besides a width x height picture:
+// the whole compressed file, at the largest it can be.
+std::uint64_t JpegEncoderBytes(int width, int height);
 
 #endif

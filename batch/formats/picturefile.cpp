@@ -1,21 +1,22 @@
 #include "batch/formats/picturefile.h"
 
-#include "platform/filebytesource.h"
 #include "platform/pixelmemory.h"
 #include "platform/regularfile.h"
+#include "platform/seekablefilesource.h"
 
 #include <new>
-#include <sys/stat.h>
 
 Outcome PictureFile::Load(const char *path) {
   const int descriptor = OpenRegularFile(path);
   if (descriptor < 0)
     return Outcome::kCannotOpen;
-  FileByteSource source(descriptor);
-  struct stat info;
-  if (fstat(descriptor, &info) != 0 || info.st_size < 0)
-    return Outcome::kCannotOpen;
-  const auto expected = static_cast<std::uint64_t>(info.st_size);
+  return Read(SeekableFileSource(descriptor));
+}
+
+Outcome PictureFile::Read(const SeekableFileSource &file) {
+  bytes.reset();
+  size = 0;
+  const std::uint64_t expected = file.Size();
   if (expected > AvailablePixelMemory())
     return Outcome::kSizeNotSupported;
 
@@ -27,7 +28,7 @@ Outcome PictureFile::Load(const char *path) {
   }
   // A file shortened while it is read, or one whose reading fails, ends
   // early: the decoder then finds it cut short.
-  size = source.Read(content.get(), expected);
+  size = file.ReadAt(content.get(), expected, 0);
   bytes = std::move(content);
   return Outcome::kOk;
 }

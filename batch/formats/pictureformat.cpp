@@ -31,10 +31,16 @@ bool IsTgaImageType(std::uint8_t type) {
 } // namespace
 
 PictureFormat SniffPictureFormat(const std::uint8_t *data, std::size_t size) {
+  JpegHeader jpeg;
+  return SniffPictureFormat(data, size, jpeg);
+}
+
+PictureFormat SniffPictureFormat(const std::uint8_t *data, std::size_t size,
+                                 JpegHeader &jpeg) {
+  jpeg = JpegHeader();
   if (size >= sizeof kPngSignature &&
       std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
     return PictureFormat::kPng;
-  JpegHeader jpeg;
   if (ParseJpegHeader(data, size, jpeg)) {
     if (jpeg.mpf.Found())
       return PictureFormat::kMpo;

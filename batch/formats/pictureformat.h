@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct JpegHeader;
+
 enum class PictureFormat { kUnknown, kTga, kPng, kJpeg, kMpo, kJps };
 
 // Tells a picture's format from its first bytes (the whole file, or at least
@@ -19,5 +21,9 @@ enum class PictureFormat { kUnknown, kTga, kPng, kJpeg, kMpo, kJps };
 //   it refuses;
 // - anything else is unknown.
 PictureFormat SniffPictureFormat(const std::uint8_t *data, std::size_t size);
+// The same, keeping what the JPEG header walk found in `jpeg` (for a JPEG,
+// MPO or JPS; empty for any other format), so that it is walked once.
+PictureFormat SniffPictureFormat(const std::uint8_t *data, std::size_t size,
+                                 JpegHeader &jpeg);
 
 #endif

@@ -3,8 +3,8 @@
 #include "batch/formats/bothatonce.h"
 #include "batch/formats/decodememory.h"
 #include "batch/formats/jpegdecoder.h"
+#include "batch/formats/picturedescription.h"
 #include "batch/formats/picturefile.h"
-#include "batch/formats/pictureformat.h"
 #include "batch/formats/pngdecoder.h"
 #include "image/tgacodec.h"
 #include "image/tgapixeldecoder.h"
@@ -43,16 +43,23 @@ DecodeStatus DecodeTga(const std::uint8_t *data, std::size_t size,
   return {};
 }
 
+} // namespace
+
 bool NamedJps(const std::string &path) {
   return path.size() >= 4 &&
          strcasecmp(path.c_str() + path.size() - 4, ".jps") == 0;
 }
 
-} // namespace
-
 DecodeStatus DecodePictureFile(const PictureFile &file,
                                DecodedPicture &picture) {
-  switch (SniffPictureFormat(file.Data(), file.Size())) {
+  return DecodePictureFile(file, DescribePicture(file.Data(), file.Size()),
+                           picture);
+}
+
+DecodeStatus DecodePictureFile(const PictureFile &file,
+                               const PictureDescription &description,
+                               DecodedPicture &picture) {
+  switch (description.format) {
   case PictureFormat::kTga:
     return DecodeTga(file.Data(), file.Size(), picture);
   case PictureFormat::kPng:
@@ -79,7 +86,15 @@ DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture) {
 DecodeStatus DecodeStereoFile(const std::string &path, const PictureFile &file,
                               JpsOrder order, DecodedPicture &left,
                               DecodedPicture &right) {
-  switch (SniffPictureFormat(file.Data(), file.Size())) {
+  return DecodeStereoFile(path, file, DescribePicture(file.Data(), file.Size()),
+                          order, left, right);
+}
+
+DecodeStatus DecodeStereoFile(const std::string &path, const PictureFile &file,
+                              const PictureDescription &description,
+                              JpsOrder order, DecodedPicture &left,
+                              DecodedPicture &right) {
+  switch (description.format) {
   case PictureFormat::kMpo:
     return DecodeMpo(file.Data(), file.Size(), left, right);
   case PictureFormat::kJps:
@@ -112,22 +127,28 @@ EyeFileStatus ReadEyeFiles(const std::string &leftPath,
   PictureFile rightFile;
   EyeFileStatus status{Refused(leftFile.Load(leftPath.c_str())),
                        Refused(rightFile.Load(rightPath.c_str()))};
+  const PictureDescription leftDescription =
+      DescribePicture(leftFile.Data(), leftFile.Size());
+  const PictureDescription rightDescription =
+      DescribePicture(rightFile.Data(), rightFile.Size());
   // One after the other when both at once might not fit: then the second
   // one's check sees what the first one took.
-  const bool atOnce =
-      status.left.Ok() && status.right.Ok() &&
-      DecodeMemoryNeeds(leftFile.Data(), leftFile.Size()) +
-              DecodeMemoryNeeds(rightFile.Data(), rightFile.Size()) <=
-          AvailablePixelMemory();
+  const auto needs = [](const PictureDescription &description) {
+    return description.pictures.empty() ? 0
+                                        : DecodeBytes(description.pictures[0]);
+  };
+  const bool atOnce = status.left.Ok() && status.right.Ok() &&
+                      needs(leftDescription) + needs(rightDescription) <=
+                          AvailablePixelMemory();
   RunBoth(
       atOnce,
       [&] {
         if (status.left.Ok())
-          status.left = DecodePictureFile(leftFile, left);
+          status.left = DecodePictureFile(leftFile, leftDescription, left);
       },
       [&] {
         if (status.right.Ok())
-          status.right = DecodePictureFile(rightFile, right);
+          status.right = DecodePictureFile(rightFile, rightDescription, right);
       });
   return status;
 }

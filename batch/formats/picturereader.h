@@ -7,10 +7,15 @@
 #include <string>
 
 class PictureFile;
+struct PictureDescription;
 
 // Decodes a file already read into memory that holds one eye's picture, as
-// ReadPictureFile does.
+// ReadPictureFile does; with the description its header gave, which tells
+// the format.
 DecodeStatus DecodePictureFile(const PictureFile &file,
+                               DecodedPicture &picture);
+DecodeStatus DecodePictureFile(const PictureFile &file,
+                               const PictureDescription &description,
                                DecodedPicture &picture);
 
 // Reads a file that holds one eye's picture, in whichever format its first
@@ -24,6 +29,13 @@ DecodeStatus ReadPictureFile(const std::string &path, DecodedPicture &picture);
 DecodeStatus DecodeStereoFile(const std::string &path, const PictureFile &file,
                               JpsOrder order, DecodedPicture &left,
                               DecodedPicture &right);
+DecodeStatus DecodeStereoFile(const std::string &path, const PictureFile &file,
+                              const PictureDescription &description,
+                              JpsOrder order, DecodedPicture &left,
+                              DecodedPicture &right);
+
+// A name ending in .jps, in any case: a JPEG so named holds a stereo pair.
+bool NamedJps(const std::string &path);
 
 // Reads both eyes from one stereo file: an MPO file, or a JPS file (told by
 // its "_JPSJPS_" segment or by a name ending in .jps). Any other picture

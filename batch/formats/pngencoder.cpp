@@ -74,6 +74,23 @@ struct Bands {
   }
 };
 
+Bands BandsOf(int width, int height, std::size_t bandBytes) {
+  Bands bands;
+  bands.height = height;
+  bands.rowBytes = 3 * static_cast<std::size_t>(width);
+  bands.filteredBytes = bands.rowBytes + 1;
+  bands.rows = static_cast<int>(std::clamp<std::size_t>(
+      bandBytes / bands.filteredBytes, 1, static_cast<std::size_t>(height)));
+  bands.contextRows = static_cast<int>(std::min<std::size_t>(
+      (kWindowBytes + bands.filteredBytes - 1) / bands.filteredBytes,
+      static_cast<std::size_t>(height)));
+  return bands;
+}
+
+int WorkersFor(const Bands &bands, int threads) {
+  return std::min(bands.Count(), threads > 0 ? threads : UsableProcessors());
+}
+
 struct Scratch {
   std::unique_ptr<std::uint8_t[]> made;
   std::unique_ptr<std::uint8_t[]> filtered;
@@ -104,17 +121,8 @@ EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
                     ByteSink &sink, int threads, std::size_t bandBytes) {
   if (width < 1 || height < 1)
     return EncoderFailed("a PNG has at least one pixel");
-  Bands bands;
-  bands.height = height;
-  bands.rowBytes = 3 * static_cast<std::size_t>(width);
-  bands.filteredBytes = bands.rowBytes + 1;
-  bands.rows = static_cast<int>(std::clamp<std::size_t>(
-      bandBytes / bands.filteredBytes, 1, static_cast<std::size_t>(height)));
-  bands.contextRows = static_cast<int>(std::min<std::size_t>(
-      (kWindowBytes + bands.filteredBytes - 1) / bands.filteredBytes,
-      static_cast<std::size_t>(height)));
-  int workers =
-      std::min(bands.Count(), threads > 0 ? threads : UsableProcessors());
+  Bands bands = BandsOf(width, height, bandBytes);
+  int workers = WorkersFor(bands, threads);
   // The bands in flight take at most half the memory free now: where it is
   // short, bands are made smaller, then fewer at once.
   const std::uint64_t room = AvailablePixelMemory() / 2;
@@ -214,4 +222,11 @@ EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink, int threads,
   };
   return EncodePng(picture.width, picture.height, rows, sink, threads,
                    bandBytes);
+}
+
+std::uint64_t PngEncoderBytes(int width, int height, int threads) {
+  if (width < 1 || height < 1)
+    return 0;
+  const Bands bands = BandsOf(width, height, kPngBandBytes);
+  return bands.MemoryFor(WorkersFor(bands, threads));
 }

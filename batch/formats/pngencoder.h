@@ -32,4 +32,9 @@ EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
 EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink,
                        int threads = 0, std::size_t bandBytes = kPngBandBytes);
 
+// The memory that EncodePng takes for a width x height picture on `threads`
+// threads where memory is not short: the bands in flight and each thread's
+// rows and compressor.
+std::uint64_t PngEncoderBytes(int width, int height, int threads = 0);
+
 #endif

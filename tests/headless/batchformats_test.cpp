@@ -183,7 +183,8 @@ TEST_F(BatchFormatsTest, BadFilesAreRefusedWithTheirReasons) {
   }
 
   // A small file declaring a huge picture is refused from its header, before
-  // any pixel memory is taken: the group's limit is never reached.
+  // any pixel memory is taken: the group's limit is never reached. (Beside a
+  // right eye of another size it would be refused for that.)
   ControlGroup group(ControlGroup::kMemory, 256ull << 20);
   if (!group.Problem().empty())
     GTEST_SKIP() << group.Problem();
@@ -192,8 +193,8 @@ TEST_F(BatchFormatsTest, BadFilesAreRefusedWithTheirReasons) {
   if (child == 0) {
     if (!group.Enter() || !freopen("/dev/null", "w", stderr))
       _exit(120);
-    execl(TANDEM_BATCH, TANDEM_BATCH, Path("bomb.png").c_str(), right.c_str(),
-          Path("o.tga").c_str(), nullptr);
+    execl(TANDEM_BATCH, TANDEM_BATCH, Path("bomb.png").c_str(),
+          Path("bomb.png").c_str(), Path("o.tga").c_str(), nullptr);
     _exit(121);
   }
   int status = 0;

@@ -44,6 +44,13 @@ public:
 
   // Empty when the group is ready; otherwise why not, for a skip message.
   const std::string &Problem() const { return problem; }
+  // The most memory the group's processes have used at once, in bytes: the
+  // page cache they filled counts too.
+  unsigned long long Peak() const {
+    unsigned long long peak = 0;
+    std::ifstream(path + "/memory.max_usage_in_bytes") >> peak;
+    return peak;
+  }
   // For a child between fork and exec: moves the calling process in.
   bool Enter() const {
     std::ofstream procs(path + "/cgroup.procs");
