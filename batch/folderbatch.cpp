@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -58,15 +60,34 @@ struct Committing {
 };
 
 std::future<SaveResult> CommitApart(PendingCommit pending) {
-  auto commit = [pending = std::move(pending)]() mutable {
-    return pending.Commit();
-  };
+  // Shared with the thread, so that the file is still here to be committed
+  // when no thread can be started.
+  const auto file = std::make_shared<PendingCommit>(std::move(pending));
+  const auto commit = [file] { return file->Commit(); };
   try {
-    return std::async(std::launch::async, std::move(commit));
+    return std::async(std::launch::async, commit);
   } catch (const std::system_error &) {
     // No thread to be had: it is committed when its outcome is asked for.
-    return std::async(std::launch::deferred, std::move(commit));
+    return std::async(std::launch::deferred, commit);
   }
+}
+
+// What a pair whose making or commit threw comes to, named by its files.
+PairOutcome Thrown(const StereoPair &pair) {
+  PairOutcome failed;
+  failed.files = pair.stereoPath.empty() ? QuotedName(pair.leftPath) + ", " +
+                                               QuotedName(pair.rightPath)
+                                         : QuotedName(pair.stereoPath);
+  try {
+    throw;
+  } catch (const std::bad_alloc &) {
+    failed.outcome = Outcome::kSizeNotSupported;
+    failed.detail = "not enough memory to make this anaglyph now";
+  } catch (const std::exception &thrown) {
+    failed.outcome = Outcome::kWriteFailed;
+    failed.detail = thrown.what();
+  }
+  return failed;
 }
 
 // Makes every pair on a pool of workers, showing the progress meanwhile;
@@ -94,12 +115,18 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     ++done;
     finished.notify_one();
   };
+  // What a worker's pair throws is that pair's failure: every pair is
+  // recorded, and the worker goes on with the next one.
   const auto finish = [&](Committing &pair) {
-    const SaveResult saved = pair.committed.get();
-    if (saved.outcome != Outcome::kOk) {
-      PairOutcome failed = SaveFailure(saved, pair.outPath);
-      failed.warnings = std::move(pair.outcome.warnings);
-      pair.outcome = std::move(failed);
+    try {
+      const SaveResult saved = pair.committed.get();
+      if (saved.outcome != Outcome::kOk) {
+        PairOutcome failed = SaveFailure(saved, pair.outPath);
+        failed.warnings = std::move(pair.outcome.warnings);
+        pair.outcome = std::move(failed);
+      }
+    } catch (...) {
+      pair.outcome = Thrown(pairs[pair.index]);
     }
     record(pair.index, std::move(pair.outcome));
   };
@@ -109,21 +136,25 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     std::optional<Committing> previous;
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
       const StereoPair &pair = pairs[i];
-      const std::string outPath =
-          OutputPath(outFolder, pair.name, settings.save.format);
-      PendingCommit pending;
-      PairOutcome outcome = maker.Make(
-          {pair.leftPath, pair.rightPath, pair.stereoPath}, outPath, &pending);
-      if (previous) {
+      PairOutcome outcome;
+      std::optional<Committing> current;
+      try {
+        const std::string outPath =
+            OutputPath(outFolder, pair.name, settings.save.format);
+        PendingCommit pending;
+        outcome = maker.Make({pair.leftPath, pair.rightPath, pair.stereoPath},
+                             outPath, &pending);
+        if (pending.Pending())
+          current = Committing{i, std::move(outcome), outPath,
+                               CommitApart(std::move(pending))};
+      } catch (...) {
+        outcome = Thrown(pair);
+      }
+      if (previous)
         finish(*previous);
-        previous.reset();
-      }
-      if (!pending.Pending()) {
+      previous = std::move(current);
+      if (!previous)
         record(i, std::move(outcome));
-        continue;
-      }
-      previous = Committing{i, std::move(outcome), outPath,
-                            CommitApart(std::move(pending))};
     }
     if (previous)
       finish(*previous);
@@ -135,9 +166,10 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     try {
       for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
-    } catch (const std::system_error &) {
-      // The system gives no more threads (a process limit): the workers
-      // that started do the rest; with none, this thread does it all.
+    } catch (const std::exception &) {
+      // The system gives no more threads (a process limit, or no room for
+      // their stacks): the workers that started do the rest; with none,
+      // this thread does it all.
       if (workers.empty())
         work();
     }
