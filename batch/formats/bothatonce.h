@@ -2,6 +2,7 @@
 #define BATCH_FORMATS_BOTHATONCE_H
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 // Runs `second` on a thread of its own while `first` runs on this one, and
@@ -22,8 +23,7 @@ void RunBoth(bool atOnce, First &&first, Second &&second) {
           secondFailure = std::current_exception();
         }
       });
-    } catch (const std::exception &) {
-      // No thread to be had (a process limit, or no memory for one).
+    } catch (const std::system_error &) {
     }
   }
   std::exception_ptr firstFailure;
