@@ -5,6 +5,7 @@
 // build without the memory for its canvas shows nothing; and no temporary
 // file is left behind.
 
+#include "tests/gui/forkedwindow.h"
 #include "tests/gui/windowfixture.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/procstatus.h"
@@ -76,7 +77,7 @@ protected:
   Walked Limited(rlim_t extra, const std::function<void(rlim_t)> &operation,
                  const std::function<std::string(rlim_t)> &state) {
     const std::string reportPath = FolderPath() + "/report";
-    const pid_t child = fork();
+    const pid_t child = ForkWindow();
     if (child == 0) {
       // Large blocks are mapped, as in a fresh process, not served from what
       // earlier operations gave back to the heap.
