@@ -167,9 +167,8 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
       for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
     } catch (const std::system_error &) {
-      // The system gives no more threads (a process limit, or no room for
-      // their stacks): the workers that started do the rest; with none,
-      // this thread does it all.
+      // The system gives no more threads (a process limit): the workers
+      // that started do the rest; with none, this thread does it all.
       if (workers.empty())
         work();
     }
