@@ -72,22 +72,36 @@ std::future<SaveResult> CommitApart(PendingCommit pending) {
   }
 }
 
-// What a pair whose making or commit threw comes to, named by its files.
-PairOutcome Thrown(const StereoPair &pair) {
+// What a pair whose making or commit threw comes to. It takes no memory,
+// for there may be none left: the pair's files are named once every worker
+// is done (see NameThrown).
+PairOutcome Thrown() {
   PairOutcome failed;
-  failed.files = pair.stereoPath.empty() ? QuotedName(pair.leftPath) + ", " +
-                                               QuotedName(pair.rightPath)
-                                         : QuotedName(pair.stereoPath);
   try {
     throw;
   } catch (const std::bad_alloc &) {
     failed.outcome = Outcome::kSizeNotSupported;
-    failed.detail = "not enough memory to make this anaglyph now";
-  } catch (const std::exception &thrown) {
+  } catch (...) {
     failed.outcome = Outcome::kWriteFailed;
-    failed.detail = thrown.what();
   }
   return failed;
+}
+
+// Names the files of the pairs that failed as Thrown, and says why where
+// the window's notice would not.
+void NameThrown(const std::vector<StereoPair> &pairs,
+                std::vector<PairOutcome> &outcomes) {
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    PairOutcome &outcome = outcomes[i];
+    if (outcome.outcome == Outcome::kOk || !outcome.files.empty())
+      continue;
+    const StereoPair &pair = pairs[i];
+    outcome.files = pair.stereoPath.empty() ? QuotedName(pair.leftPath) + ", " +
+                                                  QuotedName(pair.rightPath)
+                                            : QuotedName(pair.stereoPath);
+    if (outcome.outcome == Outcome::kSizeNotSupported)
+      outcome.detail = "not enough memory to make this anaglyph now";
+  }
 }
 
 // Makes every pair on a pool of workers, showing the progress meanwhile;
@@ -126,7 +140,7 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
         pair.outcome = std::move(failed);
       }
     } catch (...) {
-      pair.outcome = Thrown(pairs[pair.index]);
+      pair.outcome = Thrown();
     }
     record(pair.index, std::move(pair.outcome));
   };
@@ -148,7 +162,7 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
           current = Committing{i, std::move(outcome), outPath,
                                CommitApart(std::move(pending))};
       } catch (...) {
-        outcome = Thrown(pair);
+        outcome = Thrown();
       }
       if (previous)
         finish(*previous);
@@ -180,6 +194,7 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     bar.Show(static_cast<int>(done));
   }
   bar.Erase();
+  NameThrown(pairs, outcomes);
   return outcomes;
 }
 

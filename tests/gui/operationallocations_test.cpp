@@ -22,6 +22,7 @@
 namespace {
 
 using failingallocations::Counted;
+using failingallocations::Failing;
 
 // Far more allocations than an operation makes, should killed runs never
 // tell.
@@ -60,11 +61,13 @@ protected:
   }
 
   // Runs `operation` (which gives the operation's code) in a child of this
-  // process whose `nth` allocation on this thread fails; the child reports
+  // process whose `nth` allocation on this thread fails, as `failing` says;
+  // the child reports
   // the code and what `state` says of what it left. The status is 128 + N
   // for a child killed by signal N; `reached` tells whether the operation
   // made that many allocations.
-  int FailingNth(long nth, const std::function<int()> &operation,
+  int FailingNth(long nth, Failing failing,
+                 const std::function<int()> &operation,
                  const std::function<std::string(int code)> &state,
                  std::string &report, bool &reached) {
     const std::string reportPath = FolderPath() + "/report";
@@ -73,7 +76,7 @@ protected:
     if (child == 0) {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      failingallocations::Arm(nth, Counted::kThisThread);
+      failingallocations::Arm(nth, Counted::kThisThread, failing);
       int code = -1;
       try {
         code = operation();
@@ -96,9 +99,19 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  // Fails each allocation in turn until the operation makes fewer; `check`
-  // judges each report. Prints the walk as ranges of one outcome.
-  void Walk(const char *name, const std::function<int()> &operation,
+  // Fails each allocation in turn, alone and with every later one, until
+  // the operation makes fewer; `check` judges each report. Prints the walk
+  // as ranges of one outcome.
+  void Walk(const std::string &name, const std::function<int()> &operation,
+            const std::function<std::string(int code)> &state,
+            const std::function<void(const std::string &report)> &check) {
+    Walk(name + ", one failing", Failing::kOnce, operation, state, check);
+    Walk(name + ", all from one on", Failing::kFromThenOn, operation, state,
+         check);
+  }
+
+  void Walk(const std::string &name, Failing failing,
+            const std::function<int()> &operation,
             const std::function<std::string(int code)> &state,
             const std::function<void(const std::string &report)> &check) {
     std::string table;
@@ -117,7 +130,8 @@ protected:
     for (long nth = 1; nth <= kMost; ++nth) {
       std::string report;
       bool reached = false;
-      const int status = FailingNth(nth, operation, state, report, reached);
+      const int status =
+          FailingNth(nth, failing, operation, state, report, reached);
       SCOPED_TRACE(testing::Message()
                    << name << ", allocation " << nth << " failed, status "
                    << status << ": " << report);
@@ -135,7 +149,7 @@ protected:
         break;
       }
     }
-    std::printf("%s: %s\n", name, table.c_str());
+    std::printf("%s: %s\n", name.c_str(), table.c_str());
   }
 
   std::string HiddenFiles() const {

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using failingallocations::Counted;
+using failingallocations::Failing;
 
 // Wide enough rows that each picture is made in two bands.
 constexpr int kWidth = 1200;
@@ -55,10 +56,10 @@ protected:
   using Check = std::function<void(const std::string &run, int status)>;
 
   // Starts the tool with `args` in a child of this process whose `nth`
-  // allocation on a thread other than its main one fails (none for 0); its
-  // error output goes to run/err, and run/reached tells that the tool made
-  // that many allocations there.
-  static pid_t Start(const std::string &run, long nth,
+  // allocation on a thread other than its main one fails, as `failing` says
+  // (none for 0); its error output goes to run/err, and run/reached tells
+  // that the tool made that many allocations there.
+  static pid_t Start(const std::string &run, long nth, Failing failing,
                      std::vector<std::string> args) {
     args.insert(args.begin(), "tandem-batch");
     std::vector<char *> argv;
@@ -72,9 +73,11 @@ protected:
       return child;
     const rlimit noCore{0, 0};
     if (setrlimit(RLIMIT_CORE, &noCore) != 0 ||
-        !std::freopen(err.c_str(), "w", stderr))
+        !std::freopen(err.c_str(), "w", stderr) ||
+        std::setvbuf(stderr, nullptr, _IONBF, 0) != 0)
       _exit(120);
-    failingallocations::Arm(nth, Counted::kOtherThreads);
+    if (nth > 0)
+      failingallocations::Arm(nth, Counted::kOtherThreads, failing);
     int status = 0;
     try {
       status = BatchMain(static_cast<int>(args.size()), argv.data());
@@ -95,21 +98,29 @@ protected:
   // Runs the tool with `args` unhindered; true when it succeeded.
   bool Unhindered(const std::vector<std::string> &args) {
     int waited = 0;
-    waitpid(Start(folder, 0, args), &waited, 0);
+    waitpid(Start(folder, 0, Failing::kOnce, args), &waited, 0);
     EXPECT_EQ(StatusOf(waited), 0) << ReadBytes(Path("err"));
     return StatusOf(waited) == 0;
   }
 
-  // Fails each allocation in turn, a few runs at once, each in a folder of
-  // its own that `prepare` fills, until the tool makes fewer; `check`
-  // judges what each run left. Prints each allocation's status.
+  // Fails each allocation in turn, alone and with every later one, a few
+  // runs at once, each in a folder of its own that `prepare` fills, until
+  // the tool makes fewer; `check` judges what each run left. Prints each
+  // allocation's status.
   void Walk(const std::string &name, const Args &argsIn, const Prepare &prepare,
             const Check &check) {
+    Walk(name + ", one failing", Failing::kOnce, argsIn, prepare, check);
+    Walk(name + ", all from one on", Failing::kFromThenOn, argsIn, prepare,
+         check);
+  }
+
+  void Walk(const std::string &name, Failing failing, const Args &argsIn,
+            const Prepare &prepare, const Check &check) {
     std::map<long, int> statuses;
     std::map<pid_t, long> running;
     bool past = false;
     const auto runFolder = [&](long nth) {
-      return Path(name + "-" + std::to_string(nth));
+      return Path("run-" + std::to_string(nth));
     };
     const auto reap = [&] {
       int waited = 0;
@@ -138,7 +149,7 @@ protected:
       const std::string run = runFolder(nth);
       fs::create_directories(run);
       prepare(run);
-      running[Start(run, nth, argsIn(run))] = nth;
+      running[Start(run, nth, failing, argsIn(run))] = nth;
     }
     while (!running.empty() && reap()) {
     }
