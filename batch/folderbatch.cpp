@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <future>
 #include <malloc.h>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -63,14 +65,47 @@ struct Committing {
 };
 
 std::future<SaveResult> CommitApart(PendingCommit pending) {
-  auto commit = [pending = std::move(pending)]() mutable {
-    return pending.Commit();
-  };
+  // Shared with the thread, so that the file is still here to be committed
+  // when no thread can be started.
+  const auto file = std::make_shared<PendingCommit>(std::move(pending));
+  const auto commit = [file] { return file->Commit(); };
   try {
-    return std::async(std::launch::async, std::move(commit));
+    return std::async(std::launch::async, commit);
   } catch (const std::system_error &) {
     // No thread to be had: it is committed when its outcome is asked for.
-    return std::async(std::launch::deferred, std::move(commit));
+    return std::async(std::launch::deferred, commit);
+  }
+}
+
+// What a pair whose making or commit threw comes to. It takes no memory,
+// for there may be none left: the pair's files are named once every worker
+// is done (see NameThrown).
+PairOutcome Thrown() {
+  PairOutcome failed;
+  try {
+    throw;
+  } catch (const std::bad_alloc &) {
+    failed.outcome = Outcome::kSizeNotSupported;
+  } catch (...) {
+    failed.outcome = Outcome::kWriteFailed;
+  }
+  return failed;
+}
+
+// Names the files of the pairs that failed as Thrown, and says why where
+// the window's notice would not.
+void NameThrown(const std::vector<StereoPair> &pairs,
+                std::vector<PairOutcome> &outcomes) {
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    PairOutcome &outcome = outcomes[i];
+    if (outcome.outcome == Outcome::kOk || !outcome.files.empty())
+      continue;
+    const StereoPair &pair = pairs[i];
+    outcome.files = pair.stereoPath.empty() ? QuotedName(pair.leftPath) + ", " +
+                                                  QuotedName(pair.rightPath)
+                                            : QuotedName(pair.stereoPath);
+    if (outcome.outcome == Outcome::kSizeNotSupported)
+      outcome.detail = "not enough memory to make this anaglyph now";
   }
 }
 
@@ -108,12 +143,18 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     ++done;
     finished.notify_one();
   };
+  // What a worker's pair throws is that pair's failure: every pair is
+  // recorded, and the worker goes on with the next one.
   const auto finish = [&](Committing &pair) {
-    const SaveResult saved = pair.committed.get();
-    if (saved.outcome != Outcome::kOk) {
-      PairOutcome failed = SaveFailure(saved, pair.outPath);
-      failed.warnings = std::move(pair.outcome.warnings);
-      pair.outcome = std::move(failed);
+    try {
+      const SaveResult saved = pair.committed.get();
+      if (saved.outcome != Outcome::kOk) {
+        PairOutcome failed = SaveFailure(saved, pair.outPath);
+        failed.warnings = std::move(pair.outcome.warnings);
+        pair.outcome = std::move(failed);
+      }
+    } catch (...) {
+      pair.outcome = Thrown();
     }
     record(pair.index, std::move(pair.outcome));
   };
@@ -123,22 +164,26 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     std::optional<Committing> previous;
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
       const StereoPair &pair = pairs[i];
-      const std::string &outPath = outPaths[i];
-      PendingCommit pending;
-      PairOutcome outcome = runFiles.Refusal(i);
-      if (outcome.outcome == Outcome::kOk)
-        outcome = maker.Make({pair.leftPath, pair.rightPath, pair.stereoPath},
-                             outPath, &pending);
-      if (previous) {
+      PairOutcome outcome;
+      std::optional<Committing> current;
+      try {
+        const std::string &outPath = outPaths[i];
+        PendingCommit pending;
+        outcome = runFiles.Refusal(i);
+        if (outcome.outcome == Outcome::kOk)
+          outcome = maker.Make({pair.leftPath, pair.rightPath, pair.stereoPath},
+                               outPath, &pending);
+        if (pending.Pending())
+          current = Committing{i, std::move(outcome), outPath,
+                               CommitApart(std::move(pending))};
+      } catch (...) {
+        outcome = Thrown();
+      }
+      if (previous)
         finish(*previous);
-        previous.reset();
-      }
-      if (!pending.Pending()) {
+      previous = std::move(current);
+      if (!previous)
         record(i, std::move(outcome));
-        continue;
-      }
-      previous = Committing{i, std::move(outcome), outPath,
-                            CommitApart(std::move(pending))};
     }
     if (previous)
       finish(*previous);
@@ -167,6 +212,7 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     bar.Show(static_cast<int>(done));
   }
   bar.Erase();
+  NameThrown(pairs, outcomes);
   return outcomes;
 }
 

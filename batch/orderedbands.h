@@ -21,7 +21,8 @@ struct OrderedBands {
   // `make` fills rows first .. first + count - 1 (in the order they are
   // handed on) at `out`, count x rowBytes bytes; it is called from several
   // threads at once. `write` gets the bands in order, on the calling thread;
-  // false from it stops the run, and Run gives false.
+  // false from it stops the run, and Run gives false. What either throws
+  // stops the run too, and is thrown by Run once the threads have ended.
   bool
   Run(const std::function<void(int first, int count, std::uint8_t *out)> &make,
       const std::function<bool(const std::uint8_t *bytes, std::size_t size)>

@@ -19,7 +19,10 @@ struct Shared {
   int fetched = 0;
   int begun = 0;
   int delivered = 0;
+  // Set once the run is over, or once a band failed: no band is begun after.
   bool finished = false;
+  // What the first band that failed on a worker threw.
+  std::exception_ptr failure;
 };
 
 } // namespace
@@ -60,8 +63,23 @@ bool BandPipeline::Run() const {
         return;
       const int band = shared.begun++;
       hold.unlock();
-      make(band, worker);
+      std::exception_ptr thrown;
+      try {
+        make(band, worker);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       hold.lock();
+      if (thrown) {
+        // The others stop after their band; the calling thread, which may
+        // be waiting for this one, ends the run with what it threw.
+        if (!shared.failure)
+          shared.failure = thrown;
+        shared.finished = true;
+        shared.workReady.notify_all();
+        shared.bandDone.notify_one();
+        return;
+      }
       shared.done[static_cast<std::size_t>(band)] = 1;
       if (band == shared.delivered)
         shared.bandDone.notify_one();
@@ -85,7 +103,7 @@ bool BandPipeline::Run() const {
       shared.fetched = ahead > 0 ? std::min(ahead, bands) : bands;
       shared.workReady.notify_all();
     }
-    while (shared.delivered < bands) {
+    while (shared.delivered < bands && !shared.failure) {
       const int next = shared.delivered;
       if (shared.done[static_cast<std::size_t>(next)]) {
         hold.unlock();
@@ -111,10 +129,11 @@ bool BandPipeline::Run() const {
         continue;
       }
       shared.bandDone.wait(hold, [&] {
-        return shared.done[static_cast<std::size_t>(shared.delivered)] != 0;
+        return shared.failure ||
+               shared.done[static_cast<std::size_t>(shared.delivered)] != 0;
       });
     }
-    return true;
+    return !shared.failure;
   };
   bool delivering = false;
   std::exception_ptr failure;
@@ -131,6 +150,8 @@ bool BandPipeline::Run() const {
   shared.workReady.notify_all();
   for (std::thread &worker : pool)
     worker.join();
+  if (!failure)
+    failure = shared.failure;
   if (failure)
     std::rethrow_exception(failure);
   return delivering;

@@ -26,7 +26,9 @@ struct BandPipeline {
   // empty.
   std::function<bool(int band)> deliver;
 
-  // True when every band was delivered.
+  // True when every band was delivered. What a step throws, on any thread,
+  // stops the run (no band is begun after it) and is thrown again here once
+  // every worker has ended.
   bool Run() const;
 
 private:

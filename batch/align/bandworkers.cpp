@@ -19,10 +19,16 @@ void RunInBands(int count, int threads, int minimumBand,
   const auto bandStart = [count, bands](int band) {
     return static_cast<int>(static_cast<long long>(count) * band / bands);
   };
-  // The first failure of any band is raised once every band has ended.
+  // The first failure of any band is raised once every band has ended; no
+  // band is begun after it.
   std::mutex failureLock;
   std::exception_ptr failure;
   const auto run = [&](int band) {
+    {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (failure)
+        return;
+    }
     try {
       work(bandStart(band), bandStart(band + 1));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -83,6 +84,69 @@ TEST(BandPipelineTest, ExceptionOfADeliveryEndsTheRunCleanly) {
   };
   EXPECT_THROW(pipeline.Run(), std::runtime_error);
   EXPECT_GE(made, 4);
+}
+
+// A band that throws on a worker (a failed allocation, say) ends the run on
+// the calling thread with its exception once every worker has ended, whether
+// the calling thread was fetching or waiting for that very band: the bands
+// before it are delivered in order, no band after it, and no more bands are
+// begun than the ones in flight allow. Several bands throwing at once give
+// one exception.
+TEST(BandPipelineTest, ExceptionOfAWorkerEndsTheRunOnTheCallingThread) {
+  constexpr int kBands = 41;
+  constexpr int kEvery = -1;
+  const struct {
+    int failing;
+    bool fetching;
+    int ahead;
+  } cases[] = {
+      {0, false, 0},  {0, true, 1},       {0, true, 3},
+      {17, false, 2}, {17, true, 0},      {40, false, 0},
+      {40, true, 3},  {kEvery, false, 0}, {kEvery, true, 2},
+  };
+  for (const int threads : {2, 7}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << threads << " threads, band " << c.failing << " fails, "
+                   << (c.fetching ? "fetched, " : "") << c.ahead << " ahead");
+      std::atomic<int> inside{0};
+      std::atomic<int> begun{0};
+      std::vector<int> delivered;
+      BandPipeline pipeline;
+      pipeline.bands = kBands;
+      pipeline.threads = threads;
+      pipeline.ahead = c.ahead;
+      if (c.fetching)
+        pipeline.fetch = [](int) {};
+      pipeline.make = [&](int band, int) {
+        ++inside;
+        ++begun;
+        std::this_thread::yield();
+        --inside;
+        if (c.failing == kEvery || band == c.failing)
+          throw std::bad_alloc();
+      };
+      pipeline.deliver = [&](int band) {
+        delivered.push_back(band);
+        return true;
+      };
+      bool threw = false;
+      try {
+        pipeline.Run();
+      } catch (const std::bad_alloc &) {
+        threw = true;
+        EXPECT_EQ(inside, 0) << "a worker still makes a band";
+      }
+      EXPECT_TRUE(threw);
+      const int before = c.failing == kEvery ? 0 : c.failing;
+      EXPECT_LE(static_cast<int>(delivered.size()), before);
+      for (std::size_t i = 0; i < delivered.size(); ++i)
+        EXPECT_EQ(delivered[i], static_cast<int>(i));
+      if (c.ahead > 0) {
+        EXPECT_LE(begun, before + c.ahead);
+      }
+    }
+  }
 }
 
 } // namespace
