@@ -6,6 +6,7 @@
 #include "batch/folderbatch.h"
 
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +57,7 @@ int Split(const BatchOptions &options, const AnaglyphSettings &settings) {
 
 } // namespace
 
-int BatchMain(int argc, char **argv) {
+static int RunBatch(int argc, char **argv) {
   BatchOptions options;
   if (const std::string problem = options.Parse(argc, argv); !problem.empty()) {
     std::fprintf(stderr, "tandem-batch: %s\n\n%s", problem.c_str(),
@@ -94,4 +95,15 @@ int BatchMain(int argc, char **argv) {
     break;
   }
   return MakeOne(options, settings);
+}
+
+int BatchMain(int argc, char **argv) {
+  try {
+    return RunBatch(argc, argv);
+  } catch (const std::bad_alloc &) {
+    // Whatever was being written went with the stack; the message itself
+    // takes no memory.
+    std::fputs("tandem-batch: not enough memory now\n", stderr);
+    return InfoOf(Outcome::kSizeNotSupported).batchStatus;
+  }
 }

@@ -280,9 +280,12 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
     return InfoOf(Outcome::kCannotOpen).batchStatus;
   }
   // A missing folder for the anaglyphs is made; one that cannot be made
-  // shows as every save failing.
-  std::error_code ignored;
-  std::filesystem::create_directories(outFolder, ignored);
+  // shows as every save failing. (The overload that takes an error code
+  // may not throw, so a failed allocation in it would end the program.)
+  try {
+    std::filesystem::create_directories(outFolder);
+  } catch (const std::filesystem::filesystem_error &) {
+  }
 
   if (entries.empty()) {
     std::fprintf(stderr,

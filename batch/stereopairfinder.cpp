@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <dirent.h>
 #include <filesystem>
 #include <map>
-#include <system_error>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,30 +92,37 @@ std::string Listed(std::vector<std::string> paths) {
 bool FindStereoPairs(const std::string &folder,
                      std::vector<StereoPair> &pairs) {
   namespace fs = std::filesystem;
-  std::error_code error;
   std::map<std::string, Sides> byName;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const fs::directory_entry &entry = *it;
-    const std::string file = entry.path().filename().string();
+  // Read with the system's calls: std::filesystem's directory iterator ends
+  // the program when an allocation fails inside it.
+  const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()),
+                                                 closedir);
+  if (!dir)
+    return false;
+  for (;;) {
+    errno = 0;
+    const dirent *entry = readdir(dir.get());
+    if (!entry)
+      break;
+    const std::string file = entry->d_name;
     std::string name;
     const Role role = RoleOf(file, name);
     if (role == Role::kNone)
       continue;
     Sides &sides = byName[name];
+    const std::string path = (fs::path(folder) / file).string();
     // A folder, pipe or dangling link under a picture's name is named as
     // what it is, not taken for a missing picture.
-    std::error_code typeError;
-    if (!entry.is_regular_file(typeError))
-      sides.others.push_back(entry.path().string());
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      sides.others.push_back(path);
     else
       (role == Role::kLeft    ? sides.lefts
        : role == Role::kRight ? sides.rights
                               : sides.stereos)
-          .push_back(entry.path().string());
+          .push_back(path);
   }
-
-  if (error)
+  if (errno != 0)
     return false;
 
   for (const auto &[name, sides] : byName) {

@@ -51,6 +51,9 @@ TgaFixture Eye(int shade) {
 
 class ThreadAllocationsTest : public BatchFolderTest {
 protected:
+  // Whose allocations the walks fail.
+  Counted counted = Counted::kOtherThreads;
+
   using Args = std::function<std::vector<std::string>(const std::string &)>;
   using Prepare = std::function<void(const std::string &run)>;
   using Check = std::function<void(const std::string &run, int status)>;
@@ -60,7 +63,8 @@ protected:
   // (none for 0); its error output goes to run/err, and run/reached tells
   // that the tool made that many allocations there.
   static pid_t Start(const std::string &run, long nth, Failing failing,
-                     std::vector<std::string> args) {
+                     std::vector<std::string> args,
+                     Counted counted = Counted::kOtherThreads) {
     args.insert(args.begin(), "tandem-batch");
     std::vector<char *> argv;
     for (std::string &arg : args)
@@ -77,7 +81,7 @@ protected:
         std::setvbuf(stderr, nullptr, _IONBF, 0) != 0)
       _exit(120);
     if (nth > 0)
-      failingallocations::Arm(nth, Counted::kOtherThreads, failing);
+      failingallocations::Arm(nth, counted, failing);
     int status = 0;
     try {
       status = BatchMain(static_cast<int>(args.size()), argv.data());
@@ -149,7 +153,7 @@ protected:
       const std::string run = runFolder(nth);
       fs::create_directories(run);
       prepare(run);
-      running[Start(run, nth, failing, argsIn(run))] = nth;
+      running[Start(run, nth, failing, argsIn(run), counted)] = nth;
     }
     while (!running.empty() && reap()) {
     }
@@ -245,6 +249,51 @@ TEST_F(ThreadAllocationsTest, EveryRunMakesItsAnaglyphOrFailsAsItself) {
           EXPECT_EQ(renewed, kFolderPairs);
         }
       });
+}
+
+// The same for the allocations of the main thread, which reads the command
+// line, finds the pairs, writes the files and sums up: a run that cannot go
+// on says so and ends with the memory status.
+TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
+  if (!failingallocations::kAvailable)
+    GTEST_SKIP() << "the address sanitizer's operator new is not replaced";
+  counted = Counted::kThisThread;
+  const std::string left = Write("l.tga", Eye(3));
+  const std::string right = Write("r.tga", Eye(5));
+  fs::create_directories(Path("in"));
+  fs::create_symlink(left, Path("in/p_L.tga"));
+  fs::create_symlink(right, Path("in/p_R.tga"));
+  ASSERT_TRUE(Unhindered({left, right, Path("one.tga")}));
+  ASSERT_TRUE(Unhindered({"--dir", Path("in"), Path("made")}));
+  const std::string made = ReadBytes(Path("one.tga"));
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string out;
+  } runs[] = {
+      {"main thread, one pair", {left, right}, "out.tga"},
+      {"main thread, --dir", {"--dir", Path("in")}, "out/p_3D.tga"},
+  };
+  for (const auto &run : runs)
+    Walk(
+        run.name,
+        [&](const std::string &folder) {
+          std::vector<std::string> args = run.args;
+          args.push_back(folder + "/" +
+                         (run.out == "out.tga" ? run.out : "out"));
+          return args;
+        },
+        [&](const std::string &folder) {
+          fs::create_directories(folder + "/out");
+          WriteBytes(folder + "/" + run.out, kOld);
+        },
+        [&](const std::string &folder, int status) {
+          const std::string out = ReadBytes(folder + "/" + run.out);
+          EXPECT_TRUE(out == made || out == kOld) << "the output is damaged";
+          if (status == 0) {
+            EXPECT_TRUE(out == made) << "not the anaglyph made unhindered";
+          }
+        });
 }
 
 } // namespace
