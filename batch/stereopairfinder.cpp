@@ -86,8 +86,8 @@ std::string Listed(std::vector<std::string> paths) {
 
 } // namespace
 
-bool FindStereoPairs(const std::string &folder,
-                     std::vector<StereoPair> &pairs) {
+bool FindStereoPairs(const std::string &folder, std::vector<StereoPair> &pairs,
+                     std::vector<SkippedEntry> *skipped) {
   namespace fs = std::filesystem;
   std::error_code error;
   std::map<std::string, Sides> byName;
@@ -97,8 +97,13 @@ bool FindStereoPairs(const std::string &folder,
     const std::string file = entry.path().filename().string();
     std::string name;
     const Role role = RoleOf(file, name);
-    if (role == Role::kNone)
+    if (role == Role::kNone) {
+      std::error_code typeError;
+      if (skipped)
+        skipped->push_back(
+            {entry.path().string(), entry.is_directory(typeError)});
       continue;
+    }
     Sides &sides = byName[name];
     // A folder, pipe or dangling link under a picture's name is named as
     // what it is, not taken for a missing picture.
@@ -114,6 +119,11 @@ bool FindStereoPairs(const std::string &folder,
 
   if (error)
     return false;
+  if (skipped)
+    std::sort(skipped->begin(), skipped->end(),
+              [](const SkippedEntry &a, const SkippedEntry &b) {
+                return a.path < b.path;
+              });
 
   for (const auto &[name, sides] : byName) {
     StereoPair pair{name, {}, {}, {}, {}};

@@ -114,7 +114,7 @@ TEST_F(AutoBatchTest, WindowAndRigOptions) {
     const std::size_t at = err.find("dX= ");
     return at == std::string::npos ? 99999 : std::atoi(err.c_str() + at + 4);
   };
-  EXPECT_EQ(dialogDx(behind.err), dialogDx(nearest.err) - 10);
+  EXPECT_EQ(dialogDx(behind.out), dialogDx(nearest.out) - 10);
   EXPECT_EQ(dialogDx(keep.err), -5);
   EXPECT_TRUE(Has(keep.err, "6 px up"));
 }
@@ -132,7 +132,7 @@ TEST_F(AutoBatchTest, RigFitsOneCorrectionAndNamesThePairThatDisagrees) {
                            "rig's correction"));
   for (const char *name : {"a", "b", "c"})
     EXPECT_FALSE(Has(run.err, std::string(name) + ": auto: warning"));
-  EXPECT_TRUE(Has(run.err, "4 of 4 made"));
+  EXPECT_TRUE(Has(run.err, "4 made (0 not aligned), 0 failed"));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(BatchCliTest, FolderMakesEveryPairAndNamesEachFailure) {
   const BatchRun run = Batch(args);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Has(run.err, "2 of 6 made"));
+  EXPECT_TRUE(Has(run.err, "2 made, 4 failed, 2 files skipped"));
   EXPECT_TRUE(Has(run.err, Path("in/bad_L.tga") + ": 3TGA not 24 bit !!!"));
   EXPECT_TRUE(Has(run.err, Path("in/lone_L.tga") + ": no right picture"));
   EXPECT_TRUE(Has(run.err, Path("in/solo_r.tga") + ": no left picture"));
@@ -89,7 +89,7 @@ TEST_F(BatchCliTest, FolderOfGoodPairsSucceedsAtAnyNumberOfJobs) {
   const BatchRun all = Batch({"--dir", Path("in"), Path("all")});
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_TRUE(Has(all.err, "5 of 5 made"));
+  EXPECT_TRUE(Has(all.err, "5 made, 0 failed, 0 files skipped"));
   for (int i = 0; i < 5; ++i) {
     const std::string name = "/p" + std::to_string(i) + "_3D.tga";
     EXPECT_GT(ReadBytes(Path("one") + name).size(), 18u);
@@ -104,44 +104,110 @@ TEST_F(BatchCliTest, FolderThatCannotBeReadIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
-TEST_F(BatchCliTest, BadArgumentsPrintTheUsageAndExit2) {
+// A usage error is one line that says what is wrong, and where to read
+// more, as GNU tools give it; nothing is written.
+TEST_F(BatchCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
   const std::string l = Write("l.tga", Eye(1));
   const std::string r = Write("r.tga", Eye(2));
   const std::string o = Path("o.tga");
-  const std::vector<std::string> cases[] = {
-      {},
-      {l},
-      {l, r, Path("o.bmp")},
-      {l, r, Path("o")},
-      {"--format", "png", l, r, o},
-      {"--format", "gif", l, r, "-"},
-      {"--quality", "0", l, r, Path("o.jpg")},
-      {"--split", l, r, o, "-"},
-      {"--dir", Path("."), Path("out"), "--split"},
-      {l, r, o, o},
-      {"--dir", Path(".")},
-      {"--bogus", l, r, o},
-      {l, r, o, "--dx"},
-      {"--dx", "3px", l, r, o},
-      {"--dy", "99999999999", l, r, o},
-      {"--brightness", "51", l, r, o},
-      {"--brightness=-51", l, r, o},
-      {"--points", "1,2", l, r, o},
-      {"--points", "1,2", "3", l, r, o},
-      {"--points", "1,2", "3,4", "--dx", "1", l, r, o},
-      {"--jobs", "0", "--dir", Path("."), Path("out")},
-      {"--colored=1", l, r, o},
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{}, "missing LEFT, RIGHT or OUT"},
+      {{l}, "missing LEFT, RIGHT or OUT"},
+      {{l, r, Path("o.bmp")}, "not a .tga, .png, .jpg or .jpeg name"},
+      {{l, r, Path("o")}, "not a .tga, .png, .jpg or .jpeg name"},
+      {{"--format", "png", l, r, o}, "--format does not match the name"},
+      {{"--format", "gif", l, r, "-"}, "--format: not tga, png or jpeg: 'gif'"},
+      {{"--quality", "0", l, r, Path("o.jpg")}, "--quality: not a number"},
+      {{"--split", l, r, o, "-"}, "--split writes files"},
+      {{"--dir", Path("."), Path("out"), "--split"},
+       "cannot be given together"},
+      {{l, r, o, o}, "too many arguments"},
+      {{"--dir", Path(".")}, "--dir needs IN and OUTDIR"},
+      {{"--bogus", l, r, o}, "unknown option '--bogus'"},
+      {{"-x", l, r, o}, "unknown option '-x'"},
+      {{l, r, o, "--dx"}, "--dx needs a value"},
+      {{"--dx", "3px", l, r, o}, "--dx: not a number"},
+      {{"--dy", "99999999999", l, r, o}, "--dy: not a number"},
+      {{"--brightness", "51", l, r, o}, "--brightness: not a number"},
+      {{"--brightness=-51", l, r, o}, "--brightness: not a number"},
+      {{"--points", "1,2", l, r, o}, "--points: not a point"},
+      {{"--points", "1,2", "3", l, r, o}, "--points: not a point"},
+      {{"--points", "1,2", "3,4", "--dx", "1", l, r, o},
+       "--points and --dx/--dy cannot be given together"},
+      {{"--jobs", "0", "--dir", Path("."), Path("out")},
+       "--jobs: not a number"},
+      {{"--colored=1", l, r, o}, "'--colored' takes no value"},
+      {{"--report", "xml", l, r, o}, "--report: not text or json: 'xml'"},
+      // Abbreviations that fit more than one option.
+      {{"--s", l, r, o},
+       "option '--s' is ambiguous; it could be '--split' '--subsampling' "
+       "'--swap'"},
+      {{"--au", l, r},
+       "option '--au' is ambiguous; it could be '--auto' "
+       "'--auto-only'"},
+      {{"--ver", l, r}, "it could be '--verbose' '--version'"},
+      // --help and --version stand alone.
+      {{"--version", "foo"}, "--version takes no other argument: 'foo'"},
+      {{"--dx", "1", "--help"}, "--help takes no other argument: '--dx'"},
+      // The standard input is not read as a picture.
+      {{"-", r, o}, "- cannot be read as a picture"},
+      {{"--auto-only", l, "-"}, "- cannot be read as a picture"},
+      {{"--split", "-", l, r}, "- cannot be read as a picture"},
+      {{"--dir", "-", Path("out")}, "--dir takes two folders, not -"},
+      // Options that would change nothing in what is made.
+      {{"--split", "--method", "half", l, r, o, Path("o2.tga")},
+       "--method has no effect with --split"},
+      {{"--split", "--colored", l, r, o, Path("o2.tga")},
+       "--colored has no effect with --split"},
+      {{"--split", "--brightness", "4", l, r, o, Path("o2.tga")},
+       "--brightness has no effect with --split"},
+      {{"--split", "--layout", "sbs", l, r, o, Path("o2.tga")},
+       "--layout has no effect with --split"},
+      {{"--layout", "sbs", "--method", "half", l, r, o},
+       "--method has no effect with --layout sbs"},
+      {{"--layout", "over-under", "--colored", l, r, o},
+       "--colored has no effect with --layout over-under"},
+      {{"--quality", "50", l, r, Path("o.png")},
+       "--quality has no effect on '" + Path("o.png") + "', a PNG file"},
+      {{"--subsampling", "420", l, r, o},
+       "--subsampling has no effect on '" + o + "', a TGA file"},
+      {{"--quality", "50", l, r, "-"},
+       "--quality has no effect on the standard output, a TGA file"},
+      {{"--quality", "50", "--split", l, r, o, Path("o2.png")},
+       "--quality has no effect on '" + o + "', a TGA file and '" +
+           Path("o2.png") + "', a PNG file"},
+      {{"--quality", "50", "--format", "png", "--dir", Path("."), Path("out")},
+       "--quality has no effect on the PNG files --format asks for"},
+      {{"--jobs", "2", l, r, o}, "--jobs has no effect without --dir"},
+      {{"--verbose", l, r, o}, "--verbose has no effect without --dir"},
+      {{"--auto-only", "--method", "half", l, r},
+       "--method has no effect with --auto-only"},
+      {{"--auto-only", "--format", "png", l, r},
+       "--format has no effect with --auto-only"},
+      {{"--auto-only", "--quality", "9", l, r},
+       "--quality has no effect with --auto-only"},
+      {{"--report", "json", l, r, "-"},
+       "--report json and OUT - cannot both use the standard output"},
   };
-  for (const auto &args : cases) {
+  for (const auto &c : cases) {
     std::string shown;
-    for (const std::string &arg : args)
+    for (const std::string &arg : c.args)
       shown += arg + " ";
     SCOPED_TRACE(shown);
-    const BatchRun run = Batch(args);
+    const BatchRun run = Batch(c.args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Has(run.err, "Usage: tandem-batch"));
+    const std::size_t end = std::min(run.err.find('\n'), run.err.size());
+    const std::string first = run.err.substr(0, end);
+    EXPECT_EQ(first.rfind("tandem-batch: ", 0), 0u) << first;
+    EXPECT_TRUE(Has(first, c.problem));
+    EXPECT_EQ(run.err.substr(first.size()),
+              "\nTry 'tandem-batch --help' for more information.\n");
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(o));
+    EXPECT_FALSE(std::filesystem::exists(Path("o2.tga")));
   }
 }
 

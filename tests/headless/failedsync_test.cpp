@@ -109,7 +109,7 @@ TEST_F(FailedSyncTest, FolderCountsNoPairMadeAndKeepsTheOldFile) {
     const BatchRun run =
         FailingSyncs({"--dir", Path("in"), out, "--format", format});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "0 of 2 made"));
+    EXPECT_TRUE(Has(run.err, "0 made, 2 failed"));
     for (const char *name : {"a", "b"})
       EXPECT_TRUE(Has(run.err, "failed: " + out + "/" + name + "_3D." +
                                    extension + ": Error in data!!!"));
