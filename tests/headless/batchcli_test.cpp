@@ -211,10 +211,27 @@ TEST_F(BatchCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
   }
 }
 
-TEST_F(BatchCliTest, HelpListsEveryExitStatusAndVersionPrintsOne) {
+TEST_F(BatchCliTest, HelpListsEveryFormEveryOptionAndExitStatus) {
   const BatchRun help = Batch({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(Has(help.out, "Usage: tandem-batch"));
+  EXPECT_EQ(help.out.rfind("Usage: tandem-batch", 0), 0u);
+  for (const char *form :
+       {"tandem-batch [options] LEFT RIGHT OUT\n",
+        "tandem-batch [options] STEREO OUT\n",
+        "tandem-batch [options] --dir IN OUTDIR\n",
+        "tandem-batch [options] --split STEREO LEFT.tga RIGHT.tga\n",
+        "tandem-batch [options] --auto-only LEFT RIGHT | STEREO\n"})
+    EXPECT_TRUE(Has(help.out, form));
+  for (const char *option :
+       {"--dx N",          "--dy N",          "--points",
+        "--brightness B",  "--method M",      "--colored",
+        "--layout L",      "--swap",          "--auto ",
+        "--auto=vertical", "--auto=keystone", "--auto=rig",
+        "--window W",      "--auto-only",     "--report R",
+        "--jobs N",        "--verbose",       "--format F",
+        "--quality Q",     "--subsampling S", "--jps-parallel",
+        "-h, --help",      "--version"})
+    EXPECT_TRUE(Has(help.out, std::string("\n  ") + option));
   for (int status = 0; status <= 14; ++status) {
     if (status == 10)
       continue; // a picture not loaded: only the window meets it
@@ -222,9 +239,106 @@ TEST_F(BatchCliTest, HelpListsEveryExitStatusAndVersionPrintsOne) {
     std::snprintf(line, sizeof line, "\n%3d  ", status);
     EXPECT_TRUE(Has(help.out, line));
   }
+}
+
+TEST_F(BatchCliTest, VersionGivesTheLicence) {
   const BatchRun version = Batch({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tandem-batch (Lumivex) ", 0), 0u);
+  EXPECT_TRUE(Has(version.out, "\nMIT licence"));
+  EXPECT_TRUE(Has(ReadBytes(LUMIVEX_SOURCE_DIR "/LICENSE"), "MIT License"));
+}
+
+// A long option may be shortened to any start of its name that no other
+// option shares.
+TEST_F(BatchCliTest, AbbreviatedOptionsAreTheOptionsTheyStartOf) {
+  const std::string l = Write("l.tga", Eye(1));
+  const std::string r = Write("r.tga", Eye(2));
+  const struct {
+    std::vector<std::string> shortened;
+    std::vector<std::string> full;
+  } cases[] = {
+      {{"--col", "--bri", "9", "--dx=2"},
+       {"--colored", "--brightness", "9", "--dx", "2"}},
+      {{"--lay=sbs", "--sw", "--dy", "-1"},
+       {"--layout", "sbs", "--swap", "--dy", "-1"}},
+      {{"--me", "half", "--points", "1,1", "2,3"},
+       {"--method", "half", "--points", "1,1", "2,3"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shortened[0]);
+    std::vector<std::string> shortened = c.shortened;
+    shortened.insert(shortened.end(), {l, r, Path("short.tga")});
+    std::vector<std::string> full = c.full;
+    full.insert(full.end(), {l, r, Path("full.tga")});
+    ASSERT_EQ(Batch(shortened).status, 0);
+    ASSERT_EQ(Batch(full).status, 0);
+    EXPECT_TRUE(ReadBytes(Path("short.tga")) == ReadBytes(Path("full.tga")));
+  }
+  const BatchRun version = Batch({"--vers"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, Batch({"--version"}).out);
+}
+
+// Where each option changes what is made, it is taken.
+TEST_F(BatchCliTest, OptionsAreTakenWhereTheyHaveAnEffect) {
+  const std::string l = Write("l.tga", Eye(1));
+  const std::string r = Write("r.tga", Eye(2));
+  Write("in/a_L.tga", Eye(3));
+  Write("in/a_R.tga", Eye(4));
+  const std::vector<std::string> cases[] = {
+      {"--quality", "50", l, r, Path("o.jpg")},
+      {"--quality", "50", "--format", "jpeg", l, r, "-"},
+      {"--subsampling", "420", "--split", l, r, Path("a.jpg"), Path("b.tga")},
+      {"--quality", "70", "--dir", Path("in"), Path("out")},
+      {"--format", "png", "--verbose", "--jobs", "1", "--dir", Path("in"),
+       Path("out")},
+      {"--brightness", "5", "--layout", "sbs", l, r, Path("o.tga")},
+      {"--swap", "--jps-parallel", "--split", l, r, Path("a.tga"),
+       Path("b.tga")},
+      {"--report", "json", "--dir", Path("in"), Path("out")},
+  };
+  for (const auto &args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+    const BatchRun run = Batch(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+// Two pictures and no OUT would take the second for OUT: a usage error
+// says so, and the second is left as it was.
+TEST_F(BatchCliTest, TwoPicturesWithoutOutSayOutIsMissing) {
+  const std::string l = Write("l.tga", Eye(1));
+  const std::string r = Write("r.tga", Eye(2));
+  const std::string jpeg = LUMIVEX_SOURCE_DIR "/samples/aloe_L.jpg";
+  const std::string mpo = LUMIVEX_SOURCE_DIR "/samples/aloe.mpo";
+  const std::string old = Write("old.tga", Eye(3));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{l, r},
+       2,
+       "missing OUT: '" + l + "' holds one eye and '" + r +
+           "' is a picture too"},
+      {{"--dx", "2", jpeg, r}, 2, "missing OUT: '" + jpeg + "' holds one eye"},
+      {{"--split", l, r, Path("l2.tga")}, 2, "missing RIGHT-OUT: '" + l + "'"},
+      // OUT that does not exist yet is no picture: the STEREO is told.
+      {{l, Path("new.tga")}, 13, l + ": holds one picture, not a stereo pair"},
+      // A stereo file's anaglyph made again is written over the old one.
+      {{mpo, old}, 0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    const BatchRun run = Batch(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Has(run.err, c.message));
+    EXPECT_TRUE(ReadBytes(r) == Eye(2).Bytes());
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("new.tga")));
+  EXPECT_FALSE(std::filesystem::exists(Path("l2.tga")));
+  EXPECT_FALSE(ReadBytes(old) == Eye(3).Bytes());
 }
 
 } // namespace
