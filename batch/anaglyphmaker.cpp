@@ -83,8 +83,6 @@ bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
   return true;
 }
 
-const EyeRows &Part(const LinedUpEye &eye) { return eye; }
-
 // A failure after the eyes were opened keeps what was found of them.
 PairOutcome WithFindings(PairOutcome failed, PairOutcome &made) {
   failed.warnings = std::move(made.warnings);
@@ -348,12 +346,16 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
         made);
   const LinedUpEye leftPart(overUnder, true);
   const LinedUpEye rightPart(overUnder, false);
+  // Without a shift or a crop, the eyes are written as they are.
   const bool asTheyAre = dx == 0 && dy == 0 && !crop;
   const struct {
     const EyeRows &eye;
     const std::string &path;
-  } outputs[] = {{asTheyAre ? *left.rows : Part(leftPart), leftOut},
-                 {asTheyAre ? *right.rows : Part(rightPart), rightOut}};
+  } outputs[] = {
+      {asTheyAre ? *left.rows : static_cast<const EyeRows &>(leftPart),
+       leftOut},
+      {asTheyAre ? *right.rows : static_cast<const EyeRows &>(rightPart),
+       rightOut}};
   for (const auto &output : outputs) {
     SaveSettings save = settings.save;
     save.format = FormatOfName(output.path).value_or(OutputFormat::kTga);

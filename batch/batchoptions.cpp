@@ -169,6 +169,8 @@ std::string StatusLine(int status, const char *meaning) {
 std::string_view FullName(std::string_view typed, std::string &problem) {
   std::vector<std::string_view> candidates;
   for (const std::string_view name : kLongOptions) {
+    if (typed.size() <= 2)
+      break;
     if (name == typed)
       return name;
     if (name.substr(0, typed.size()) == typed)
