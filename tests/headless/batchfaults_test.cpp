@@ -110,7 +110,7 @@ TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
   // Under the address sanitizer, its leak check at the exit needs a little
   // more beside the eye.
-  constexpr unsigned long long kOneEye = 34ull << 20;
+  constexpr unsigned long long kOneEye = 36ull << 20;
 #else
   constexpr unsigned long long kOneEye = 32ull << 20;
 #endif
