@@ -49,15 +49,19 @@ ProgressBar::ProgressBar(std::FILE *out, int total, int columns,
 void ProgressBar::Show(int done) {
   if (!shown)
     return;
-  const long seconds = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::seconds>(now() - start).count());
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now() - start)
+          .count();
   char counted[64];
   std::snprintf(counted, sizeof counted, " %d/%d pairs  ", done, total);
-  std::string figures = counted + MinutesAndSeconds(seconds);
+  std::string figures =
+      counted + MinutesAndSeconds(static_cast<long>(elapsed / 1000));
   if (done >= kFewPairs && done < total) {
-    // Rounded up: the estimate does not promise the end too soon.
+    // At the pace so far, rounded up to a second: the estimate does not
+    // promise the end too soon.
     const long long left =
-        (static_cast<long long>(seconds) * (total - done) + done - 1) / done;
+        (static_cast<long long>(elapsed) * (total - done) + 1000LL * done - 1) /
+        (1000LL * done);
     figures +=
         ", about " + MinutesAndSeconds(static_cast<long>(left)) + " left";
   }

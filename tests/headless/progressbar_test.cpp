@@ -59,26 +59,28 @@ TEST(ProgressBarTest, FitsTheWidthAndEstimatesTheRestOnceAFewPairsAreDone) {
     int columns;
     int total;
     int done;
-    int seconds;
+    int milliseconds;
     std::string line;
   } cases[] = {
       // Wide: the bar at its longest.
       {80, 20, 0, 0, Bar(0, 50) + " 0/20 pairs  0:00"},
       // Two done are too few to tell the rest by.
-      {60, 20, 2, 7, Bar(4, 40) + " 2/20 pairs  0:07"},
+      {60, 20, 2, 7000, Bar(4, 40) + " 2/20 pairs  0:07"},
       // The rest at the pace so far, rounded up: 10 s for 3, 7 to go.
-      {60, 10, 3, 10, Bar(6, 23) + " 3/10 pairs  0:10, about 0:24 left"},
-      {60, 20, 5, 10, Bar(5, 23) + " 5/20 pairs  0:10, about 0:30 left"},
+      {60, 10, 3, 10000, Bar(6, 23) + " 3/10 pairs  0:10, about 0:24 left"},
+      {60, 20, 5, 10000, Bar(5, 23) + " 5/20 pairs  0:10, about 0:30 left"},
+      // Less than a second so far: the rest is not promised in no time.
+      {60, 12, 3, 300, Bar(5, 23) + " 3/12 pairs  0:00, about 0:01 left"},
       // All done: no estimate.
-      {30, 4, 4, 65, Bar(11, 11) + " 4/4 pairs  1:05"},
+      {30, 4, 4, 65000, Bar(11, 11) + " 4/4 pairs  1:05"},
       // Too narrow for a bar: the figures alone, cut to the width.
-      {40, 20, 5, 10, " 5/20 pairs  0:10, about 0:30 left"},
-      {12, 9, 3, 3, " 3/9 pairs "},
+      {40, 20, 5, 10000, " 5/20 pairs  0:10, about 0:30 left"},
+      {12, 9, 3, 3000, " 3/9 pairs "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
     BarOnMemory shown(c.total, c.columns);
-    shown.now += std::chrono::seconds(c.seconds);
+    shown.now += std::chrono::milliseconds(c.milliseconds);
     shown.bar.Show(c.done);
     const std::string written = shown.Written();
     EXPECT_EQ(written, FromStart(c.line));
