@@ -6,6 +6,7 @@
 #include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
+#include "batch/linedupeye.h"
 #include "batch/memorybudget.h"
 #include "batch/memoryreservation.h"
 #include "batch/pairmemory.h"
@@ -14,6 +15,7 @@
 #include "platform/quotedname.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -127,6 +129,20 @@ bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
   return true;
 }
 
+// A failure after the eyes were opened keeps what was found of them.
+PairOutcome WithFindings(PairOutcome failed, PairOutcome &made) {
+  failed.warnings = std::move(made.warnings);
+  failed.report = std::move(made.report);
+  failed.alignment = std::move(made.alignment);
+  failed.alignSeconds = made.alignSeconds;
+  return failed;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -138,6 +154,9 @@ std::vector<std::string> Lines(const std::string &text) {
 } // namespace
 
 PairOutcome SaveFailure(const SaveResult &saved, const std::string &path) {
+  if (saved.detail.empty() && saved.error != 0)
+    return Failed(saved.outcome, QuotedName(path),
+                  NoticeWithReason(saved.outcome, SystemMessage(saved.error)));
   return Failed(saved.outcome, QuotedName(path), saved.detail);
 }
 
@@ -165,19 +184,27 @@ PairOutcome AnaglyphMaker::Within(
 PairOutcome AnaglyphMaker::Make(const PairFiles &files,
                                 const std::string &outPath,
                                 PendingCommit *later) {
-  return Within(files, "not enough memory to make this anaglyph now",
-                [&](MemoryReservation &memory) {
-                  return MakeOrThrow(files, outPath, later, memory);
-                });
+  const auto start = std::chrono::steady_clock::now();
+  PairOutcome made =
+      Within(files, "not enough memory to make this anaglyph now",
+             [&](MemoryReservation &memory) {
+               return MakeOrThrow(files, outPath, later, memory);
+             });
+  made.seconds = SecondsSince(start);
+  return made;
 }
 
 PairOutcome AnaglyphMaker::Split(const PairFiles &files,
                                  const std::string &leftOut,
                                  const std::string &rightOut) {
-  return Within(files, "not enough memory to split this pair now",
-                [&](MemoryReservation &memory) {
-                  return SplitOrThrow(files, leftOut, rightOut, memory);
-                });
+  const auto start = std::chrono::steady_clock::now();
+  PairOutcome made =
+      Within(files, "not enough memory to split this pair now",
+             [&](MemoryReservation &memory) {
+               return SplitOrThrow(files, leftOut, rightOut, memory);
+             });
+  made.seconds = SecondsSince(start);
+  return made;
 }
 
 PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
@@ -374,11 +401,8 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
 
   const SaveResult saved =
       Write(left, right, dx, dy, crop, outPath, later, memory, needs);
-  if (saved.outcome != Outcome::kOk) {
-    PairOutcome failed = SaveFailure(saved, outPath);
-    failed.warnings = std::move(made.warnings);
-    return failed;
-  }
+  if (saved.outcome != Outcome::kOk)
+    return WithFindings(SaveFailure(saved, outPath), made);
   return made;
 }
 
@@ -422,6 +446,7 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
 void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
                           int &dy, std::optional<CropRect> &crop,
                           PairOutcome &made) {
+  const auto start = std::chrono::steady_clock::now();
   const int width = right.rows->Width();
   const int height = right.rows->Height();
   DecodedPicture leftCopy;
@@ -469,6 +494,13 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
       made.report.push_back(disagrees);
   dx = applied.dx;
   dy = applied.dy;
+  made.alignment = AlignmentFacts{*settings.autoAlign,
+                                  settings.rig.has_value(),
+                                  found,
+                                  std::move(applied),
+                                  width,
+                                  height};
+  made.alignSeconds = SecondsSince(start);
 }
 
 PairOutcome AnaglyphMaker::Match(const PairFiles &files, PairMatches &matches) {
@@ -522,21 +554,40 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
       memory, needs, left, right);
   if (made.outcome != Outcome::kOk)
     return made;
+  int dx = settings.dx;
+  int dy = settings.dy;
+  std::optional<CropRect> crop;
+  if (settings.autoAlign)
+    Align(left, right, dx, dy, crop, made);
+  // The eyes cut to the part of the pair the anaglyph shows.
+  const AnaglyphPipeline overUnder(*left.rows, *right.rows,
+                                   {RowFunctionFor(settings.method), dx, dy, 0},
+                                   StereoLayout::kOverUnder, crop);
+  if (!overUnder.Overlaps())
+    return WithFindings(
+        Failed(Outcome::kWriteFailed, QuotedName(leftOut),
+               NoticeWithReason(Outcome::kWriteFailed, kNoOverlap)),
+        made);
+  const LinedUpEye leftPart(overUnder, true);
+  const LinedUpEye rightPart(overUnder, false);
+  // Without a shift or a crop, the eyes are written as they are.
+  const bool asTheyAre = dx == 0 && dy == 0 && !crop;
   const struct {
-    const OpenedEye &eye;
+    const EyeRows &eye;
     const std::string &path;
-  } outputs[] = {{left, leftOut}, {right, rightOut}};
+  } outputs[] = {
+      {asTheyAre ? *left.rows : static_cast<const EyeRows &>(leftPart),
+       leftOut},
+      {asTheyAre ? *right.rows : static_cast<const EyeRows &>(rightPart),
+       rightOut}};
   for (const auto &output : outputs) {
     SaveSettings save = settings.save;
     save.format = FormatOfName(output.path).value_or(OutputFormat::kTga);
     const SaveResult saved = SaveFile(
-        output.path, KnownEyeSize(*output.eye.rows, save),
-        [&](ByteSink &sink) { return WriteEye(*output.eye.rows, save, sink); });
-    if (saved.outcome != Outcome::kOk) {
-      PairOutcome failed = SaveFailure(saved, output.path);
-      failed.warnings = std::move(made.warnings);
-      return failed;
-    }
+        output.path, KnownEyeSize(output.eye, save),
+        [&](ByteSink &sink) { return WriteEye(output.eye, save, sink); });
+    if (saved.outcome != Outcome::kOk)
+      return WithFindings(SaveFailure(saved, output.path), made);
   }
   return made;
 }

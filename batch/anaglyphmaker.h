@@ -46,6 +46,18 @@ struct PairFiles {
   std::string stereo;
 };
 
+// What the automatic alignment found for a pair and what was done with it.
+struct AlignmentFacts {
+  AutoAlignMode mode = AutoAlignMode::kFull;
+  // Found with a fixed rig's one correction.
+  bool rig = false;
+  PairAlignment found;
+  AppliedAlignment applied;
+  // The size of the eyes.
+  int width = 0;
+  int height = 0;
+};
+
 // What making one anaglyph came to.
 struct PairOutcome {
   Outcome outcome = Outcome::kOk;
@@ -56,8 +68,13 @@ struct PairOutcome {
   std::string detail;
   // What went oddly without stopping the anaglyph.
   std::vector<std::string> warnings;
-  // What the automatic alignment found and did, line by line.
+  // What the automatic alignment found and did, line by line, and in its
+  // figures.
   std::vector<std::string> report;
+  std::optional<AlignmentFacts> alignment;
+  // The seconds that finding the alignment and the whole pair took.
+  double alignSeconds = 0;
+  double seconds = 0;
 
   int Status() const { return InfoOf(outcome).batchStatus; }
   // The detail, else the window's notice for the failure; a file that
@@ -88,7 +105,10 @@ public:
   PairOutcome Make(const PairFiles &files, const std::string &outPath,
                    PendingCommit *later = nullptr);
   // Writes the two eyes to leftOut and rightOut, each in the format its name
-  // asks for: as TGA files, ones the window loads the right way up.
+  // asks for: as TGA files, ones the window loads the right way up. With a
+  // shift or the automatic alignment, the eyes are lined up as the anaglyph
+  // would be: the left one corrected, both cut to the part they share, so
+  // that the window makes that anaglyph with no shift of its own.
   PairOutcome Split(const PairFiles &files, const std::string &leftOut,
                     const std::string &rightOut);
   // Opens the two eyes and matches them, for a correction of several pairs.

@@ -4,12 +4,23 @@
 #include "batch/batchoptions.h"
 #include "batch/batchstatus.h"
 #include "batch/folderbatch.h"
+#include "batch/missingoutput.h"
+#include "batch/pairreport.h"
+#include "batch/terminaltext.h"
 
 #include <cstdio>
 #include <new>
 #include <unistd.h>
 
 namespace {
+
+int UsageError(const std::string &problem) {
+  std::fprintf(stderr,
+               "tandem-batch: %s\n"
+               "Try 'tandem-batch --help' for more information.\n",
+               problem.c_str());
+  return kBatchUsage;
+}
 
 // LEFT RIGHT, or the one STEREO file, from the paths' start.
 PairFiles InputsOf(const std::vector<std::string> &paths, std::size_t count) {
@@ -18,22 +29,33 @@ PairFiles InputsOf(const std::vector<std::string> &paths, std::size_t count) {
   return {paths[0], paths[1], {}};
 }
 
-int Report(const PairOutcome &outcome) {
-  for (const std::string &line : outcome.report)
-    std::fprintf(stderr, "%s\n", line.c_str());
+// Tells what became of one pair: the alignment's report on standard error,
+// or on standard output when it is all the run gives, or the whole outcome
+// as JSON there; warnings and the failure on standard error.
+int Report(const PairOutcome &outcome, const PairNames &names,
+           const Reporting &reporting, bool reportIsResult) {
+  if (reporting.style == ReportStyle::kJson)
+    std::printf("%s\n", PairJson(outcome, names).c_str());
+  else
+    for (const std::string &line : outcome.report)
+      PrintLine(reportIsResult ? stdout : stderr, reporting,
+                reportIsResult ? "" : "tandem-batch: ", line);
+  std::fflush(stdout);
   for (const std::string &warning : outcome.warnings)
-    std::fprintf(stderr, "tandem-batch: warning: %s\n", warning.c_str());
+    PrintLine(stderr, reporting, "tandem-batch: warning: ", warning);
   if (outcome.outcome != Outcome::kOk)
-    std::fprintf(stderr, "tandem-batch: %s: %s\n", outcome.files.c_str(),
-                 outcome.Message().c_str());
+    PrintLine(stderr, reporting,
+              "tandem-batch: ", outcome.files + ": " + outcome.Message());
   return outcome.Status();
 }
 
-int MakeOne(const BatchOptions &options, AnaglyphSettings settings) {
-  if (options.autoOnly) {
+int MakeOne(const BatchOptions &options, AnaglyphSettings settings,
+            const Reporting &reporting) {
+  const PairFiles inputs = InputsOf(options.paths, options.InputCount());
+  if (options.action == BatchOptions::Action::kAutoOnly) {
     AnaglyphMaker maker(settings);
-    return Report(maker.Make(InputsOf(options.paths, options.paths.size()),
-                             std::string()));
+    return Report(maker.Make(inputs, std::string()),
+                  {{}, inputs, {}, options.dx, options.dy}, reporting, true);
   }
   const std::string &out = options.paths.back();
   if (out == "-" && isatty(STDOUT_FILENO) == 1) {
@@ -43,27 +65,41 @@ int MakeOne(const BatchOptions &options, AnaglyphSettings settings) {
   }
   settings.save.format = options.FormatFor(out);
   AnaglyphMaker maker(settings);
-  return Report(
-      maker.Make(InputsOf(options.paths, options.paths.size() - 1), out));
+  return Report(maker.Make(inputs, out),
+                {{}, inputs, {out}, options.dx, options.dy}, reporting, false);
 }
 
-int Split(const BatchOptions &options, const AnaglyphSettings &settings) {
-  const std::size_t outputs = options.paths.size() - 2;
+int Split(const BatchOptions &options, const AnaglyphSettings &settings,
+          const Reporting &reporting) {
+  const std::size_t inputs = options.InputCount();
+  const std::string &leftOut = options.paths[inputs];
+  const std::string &rightOut = options.paths[inputs + 1];
+  const PairFiles files = InputsOf(options.paths, inputs);
   AnaglyphMaker maker(settings);
-  return Report(maker.Split(InputsOf(options.paths, outputs),
-                            options.paths[outputs],
-                            options.paths[outputs + 1]));
+  return Report(maker.Split(files, leftOut, rightOut),
+                {{}, files, {leftOut, rightOut}, options.dx, options.dy},
+                reporting, false);
+}
+
+// A second eye given where the file to write belongs.
+std::string ForgottenOutput(const BatchOptions &options) {
+  if (options.action == BatchOptions::Action::kMakeOne &&
+      options.paths.size() == 2)
+    return MissingOutput(options.paths, "OUT");
+  if (options.action == BatchOptions::Action::kSplit &&
+      options.paths.size() == 3)
+    return MissingOutput(options.paths, "RIGHT-OUT");
+  return {};
 }
 
 } // namespace
 
 static int RunBatch(int argc, char **argv) {
   BatchOptions options;
-  if (const std::string problem = options.Parse(argc, argv); !problem.empty()) {
-    std::fprintf(stderr, "tandem-batch: %s\n\n%s", problem.c_str(),
-                 BatchUsage().c_str());
-    return kBatchUsage;
-  }
+  if (const std::string problem = options.Parse(argc, argv); !problem.empty())
+    return UsageError(problem);
+  if (const std::string problem = ForgottenOutput(options); !problem.empty())
+    return UsageError(problem);
   AnaglyphSettings settings;
   settings.dx = options.dx;
   settings.dy = options.dy;
@@ -79,22 +115,25 @@ static int RunBatch(int argc, char **argv) {
   settings.save.format = options.format.value_or(OutputFormat::kTga);
   settings.save.quality = options.quality;
   settings.save.subsampling = options.subsampling;
+  const Reporting reporting{options.report, LocaleIsUtf8()};
   switch (options.action) {
   case BatchOptions::Action::kHelp:
     std::fputs(BatchUsage().c_str(), stdout);
     return kBatchOk;
   case BatchOptions::Action::kVersion:
-    std::printf("tandem-batch (Lumivex) %s\n", LUMIVEX_VERSION);
+    std::fputs(BatchVersion().c_str(), stdout);
     return kBatchOk;
   case BatchOptions::Action::kMakeFolder:
     return MakeFolder(options.paths[0], options.paths[1], settings,
-                      options.jobs, options.rig);
+                      {options.jobs, options.rig, options.format,
+                       options.verbose, reporting});
   case BatchOptions::Action::kSplit:
-    return Split(options, settings);
+    return Split(options, settings, reporting);
   case BatchOptions::Action::kMakeOne:
+  case BatchOptions::Action::kAutoOnly:
     break;
   }
-  return MakeOne(options, settings);
+  return MakeOne(options, settings, reporting);
 }
 
 int BatchMain(int argc, char **argv) {

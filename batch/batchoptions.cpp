@@ -4,6 +4,7 @@
 #include "image/outcome.h"
 #include "platform/quotedname.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,18 +17,20 @@ constexpr const char *kUsage =
     "Usage: tandem-batch [options] LEFT RIGHT OUT\n"
     "       tandem-batch [options] STEREO OUT\n"
     "       tandem-batch [options] --dir IN OUTDIR\n"
-    "       tandem-batch --split STEREO LEFT.tga RIGHT.tga\n"
-    "       tandem-batch --split LEFT RIGHT LEFT.tga RIGHT.tga\n"
+    "       tandem-batch [options] --split STEREO LEFT.tga RIGHT.tga\n"
+    "       tandem-batch [options] --split LEFT RIGHT LEFT.tga RIGHT.tga\n"
+    "       tandem-batch [options] --auto-only LEFT RIGHT | STEREO\n"
     "\n"
     "Makes the red/cyan anaglyph of a stereo pair: two pictures LEFT and\n"
     "RIGHT (TGA, JPEG or PNG, each told by its first bytes), or one STEREO\n"
     "file holding both eyes (MPO, or a side-by-side JPS). OUT is written as\n"
     "its extension says: .tga (byte for byte the file that \"Save 3d \"\n"
     "writes in Tandem), .png, .jpg or .jpeg; - writes it to the standard\n"
-    "output in the --format given. With --dir, makes OUTDIR/NAME_3D.tga (or\n"
-    "the --format's extension) for every NAME_L.EXT and NAME_R.EXT, NAME.mpo\n"
-    "and NAME.jps in IN (the letter and the extensions in any case), several\n"
-    "pairs at once. --split writes the two eyes as files the window loads.\n"
+    "output in the --format given. With --dir, makes OUTDIR/NAME_3D.EXT for\n"
+    "every NAME_L.EXT and NAME_R.EXT, NAME.mpo and NAME.jps in IN (the letter\n"
+    "and the extensions in any case), several pairs at once. --split writes\n"
+    "the two eyes as files the window loads, lined up as the options say.\n"
+    "Long options may be shortened to any unambiguous start (--col).\n"
     "\n"
     "Options:\n"
     "  --dx N              shift the left picture N pixels right (left if < "
@@ -39,8 +42,9 @@ constexpr const char *kUsage =
     "  --brightness B      add B (-50 to 50) to every channel\n"
     "  --method M          how the eyes make the anaglyph: gray (the window's\n"
     "                      monochrome, the default), color (its coloured),\n"
-    "                      half (half-colour), dubois (least squares), or\n"
-    "                      optimized (red from the left eye's green and blue)\n"
+    "                      half (half-colour, good for photos), dubois (least\n"
+    "                      squares) or optimized (red from the left eye's\n"
+    "                      green and blue)\n"
     "  --colored           the same as --method color\n"
     "  --layout L          anaglyph (the default), sbs (left | right), cross\n"
     "                      (right | left) or over-under (left above right)\n"
@@ -59,20 +63,69 @@ constexpr const char *kUsage =
     "                      stands: nearest (at the screen, the default), N\n"
     "                      pixels or N% of the width behind it, or keep (the\n"
     "                      horizontal shift --dx gives)\n"
-    "  --auto-only         print what --auto finds; write no picture\n"
+    "  --auto-only         print what --auto finds on the standard output;\n"
+    "                      write no picture\n"
+    "  --report R          text (the default) or json: one JSON object a\n"
+    "                      pair on the standard output, every figure of it\n"
     "  --jobs N            with --dir, make at most N pairs at once\n"
     "                      (default: one per core)\n"
+    "  --verbose           with --dir, name the files it passes over\n"
     "  --format F          tga, png or jpeg: the format of - and of the files\n"
-    "                      --dir makes (default tga)\n"
+    "                      --dir makes (default: - is tga; with --dir, each\n"
+    "                      pair's own kind, JPEG for JPEG, MPO and JPS)\n"
     "  --quality Q         JPEG quality, 1 to 100 (default 92)\n"
     "  --subsampling S     JPEG colour resolution: 444 (full, the default),\n"
     "                      422 (half as wide) or 420 (half as wide and high)\n"
     "  --jps-parallel      a JPS file holds the left eye on its left half\n"
     "                      (by default the right eye is there, cross-eyed)\n"
     "  -h, --help          print this text\n"
-    "  --version           print the version\n"
+    "  --version           print the version and the licence\n"
     "\n"
     "Exit status:\n";
+
+// The long options, by their full names; a value follows as the next
+// argument or after "=".
+// clang-format off
+constexpr std::string_view kLongOptions[] = {
+  "--auto", "--auto-only", "--brightness", "--colored", "--dir", "--dx",
+  "--dy", "--format", "--help", "--jobs", "--jps-parallel", "--layout",
+  "--method", "--points", "--quality", "--report", "--split",
+  "--subsampling", "--swap", "--verbose", "--version", "--window",
+};
+// clang-format on
+
+// The actions, as sets in the table below.
+enum ActionBit : unsigned {
+  kOneBit = 1,
+  kFolderBit = 2,
+  kSplitBit = 4,
+  kAutoOnlyBit = 8,
+};
+
+// Where an option changes what is made: the actions that use it, and
+// whether it needs the anaglyph layout or a JPEG file to write. An option
+// given elsewhere is refused rather than silently ignored.
+struct Reach {
+  std::string_view option;
+  unsigned actions;
+  bool anaglyphOnly;
+  bool jpegOnly;
+};
+
+// clang-format off
+constexpr Reach kReach[] = {
+  // option           actions                              anaglyph  JPEG
+  {"--method",        kOneBit | kFolderBit,                true,     false},
+  {"--colored",       kOneBit | kFolderBit,                true,     false},
+  {"--brightness",    kOneBit | kFolderBit,                false,    false},
+  {"--layout",        kOneBit | kFolderBit,                false,    false},
+  {"--format",        kOneBit | kFolderBit | kSplitBit,    false,    false},
+  {"--quality",       kOneBit | kFolderBit | kSplitBit,    false,    true},
+  {"--subsampling",   kOneBit | kFolderBit | kSplitBit,    false,    true},
+  {"--jobs",          kFolderBit,                          false,    false},
+  {"--verbose",       kFolderBit,                          false,    false},
+};
+// clang-format on
 
 constexpr std::int64_t kIntLow = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntHigh = std::numeric_limits<int>::max();
@@ -111,6 +164,72 @@ std::string StatusLine(int status, const char *meaning) {
   return std::string(number) + "  " + meaning + "\n";
 }
 
+// The full name of a long option given as `typed`, which may be any start
+// of one that no other shares; empty, with the problem, otherwise.
+std::string_view FullName(std::string_view typed, std::string &problem) {
+  std::vector<std::string_view> candidates;
+  for (const std::string_view name : kLongOptions) {
+    if (typed.size() <= 2)
+      break;
+    if (name == typed)
+      return name;
+    if (name.substr(0, typed.size()) == typed)
+      candidates.push_back(name);
+  }
+  if (candidates.size() == 1)
+    return candidates[0];
+  if (candidates.empty()) {
+    problem = std::string("unknown option ") + Shown(typed);
+    return {};
+  }
+  problem =
+      std::string("option ") + Shown(typed) + " is ambiguous; it could be";
+  for (const std::string_view name : candidates) {
+    problem += ' ';
+    problem += Shown(name);
+  }
+  return {};
+}
+
+const char *LayoutName(StereoLayout layout) {
+  switch (layout) {
+  case StereoLayout::kSideBySide:
+    return "sbs";
+  case StereoLayout::kCrossEyed:
+    return "cross";
+  case StereoLayout::kOverUnder:
+    return "over-under";
+  case StereoLayout::kAnaglyph:
+    break;
+  }
+  return "anaglyph";
+}
+
+const char *FormatWord(OutputFormat format) {
+  switch (format) {
+  case OutputFormat::kPng:
+    return "PNG";
+  case OutputFormat::kJpeg:
+    return "JPEG";
+  case OutputFormat::kTga:
+    break;
+  }
+  return "TGA";
+}
+
+unsigned BitOf(BatchOptions::Action action) {
+  switch (action) {
+  case BatchOptions::Action::kMakeFolder:
+    return kFolderBit;
+  case BatchOptions::Action::kSplit:
+    return kSplitBit;
+  case BatchOptions::Action::kAutoOnly:
+    return kAutoOnlyBit;
+  default:
+    return kOneBit;
+  }
+}
+
 } // namespace
 
 // The arguments after the program's name, one option at a time. An option
@@ -133,7 +252,12 @@ public:
     return true;
   }
   std::string_view Current() const { return argv[at]; }
+  // Another argument than the current one, when there is one.
+  std::string_view Other() const { return argv[at == 1 ? 2 : 1]; }
+  int Count() const { return argc - 1; }
   std::string_view Name() const { return name; }
+  // The option is known by its full name from here on.
+  void SetName(std::string_view full) { name = full; }
   bool HasInlineValue() const { return hasInline; }
 
   // The option's value: its inline one, or the next argument.
@@ -183,6 +307,13 @@ std::string BatchUsage() {
   return usage;
 }
 
+std::string BatchVersion() {
+  return "tandem-batch (Lumivex) " LUMIVEX_VERSION "\n"
+         "Copyright (c) the Lumivex developers\n"
+         "MIT licence: free to use, copy, change and share, with no warranty; "
+         "see LICENSE.\n";
+}
+
 std::string BatchOptions::Parse(int argc, char **argv) {
   ArgumentList arguments(argc, argv);
   bool optionsEnded = false;
@@ -196,12 +327,26 @@ std::string BatchOptions::Parse(int argc, char **argv) {
       optionsEnded = true;
       continue;
     }
+    if (arguments.Name() != "-h") {
+      std::string problem;
+      if (arg[1] != '-')
+        return "unknown option " + Shown(arg);
+      const std::string_view full = FullName(arguments.Name(), problem);
+      if (full.empty())
+        return problem;
+      arguments.SetName(full);
+    }
     if (std::string problem = ParseOption(arguments); !problem.empty())
       return problem;
     if (arguments.HasInlineValue())
       return Shown(arguments.Name()) + " takes no value";
-    if (action == Action::kHelp || action == Action::kVersion)
+    given.push_back(arguments.Name());
+    if (action == Action::kHelp || action == Action::kVersion) {
+      if (arguments.Count() > 1)
+        return std::string(arguments.Name()) +
+               " takes no other argument: " + Shown(arguments.Other());
       return {};
+    }
   }
   if (shifted && byPoints)
     return "--points and --dx/--dy cannot be given together";
@@ -226,12 +371,15 @@ std::string BatchOptions::Parse(int argc, char **argv) {
     return "--auto-only makes no files: give it LEFT RIGHT or STEREO alone";
   if (folder && split)
     return "--dir and --split cannot be given together";
-  action = folder  ? Action::kMakeFolder
-           : split ? Action::kSplit
-                   : Action::kMakeOne;
+  action = folder     ? Action::kMakeFolder
+           : split    ? Action::kSplit
+           : autoOnly ? Action::kAutoOnly
+                      : Action::kMakeOne;
   if (std::string problem = CheckPaths(); !problem.empty())
     return problem;
-  return CheckOutputNames();
+  if (std::string problem = CheckOutputNames(); !problem.empty())
+    return problem;
+  return CheckReach();
 }
 
 OutputFormat BatchOptions::FormatFor(const std::string &path) const {
@@ -239,6 +387,19 @@ OutputFormat BatchOptions::FormatFor(const std::string &path) const {
     if (const std::optional<OutputFormat> named = FormatOfName(path))
       return *named;
   return format.value_or(OutputFormat::kTga);
+}
+
+std::size_t BatchOptions::InputCount() const {
+  switch (action) {
+  case Action::kMakeOne:
+    return paths.size() - 1;
+  case Action::kSplit:
+    return paths.size() - 2;
+  case Action::kAutoOnly:
+    return paths.size();
+  default:
+    return 0;
+  }
 }
 
 std::string BatchOptions::ParseOption(ArgumentList &arguments) {
@@ -255,6 +416,8 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     split = true;
   } else if (name == "--jps-parallel") {
     jpsParallel = true;
+  } else if (name == "--verbose") {
+    verbose = true;
   } else if (name == "--quality") {
     problem = arguments.TakeNumber(1, 100, value);
     quality = static_cast<int>(value);
@@ -273,6 +436,13 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     format = FormatNamed(text);
     if (!format)
       return "--format: not tga, png or jpeg: " + Shown(text);
+  } else if (name == "--report") {
+    std::string_view text;
+    if (!arguments.TakeValue(text))
+      return "--report needs a value: text or json";
+    if (text != "text" && text != "json")
+      return "--report: not text or json: " + Shown(text);
+    report = text == "json" ? ReportStyle::kJson : ReportStyle::kText;
   } else if (name == "--colored") {
     colored = true;
   } else if (name == "--swap") {
@@ -307,12 +477,9 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     jobs = static_cast<int>(value);
   } else if (name == "--points") {
     problem = ParsePoints(arguments);
-  } else {
-    problem = "unknown option " + Shown(arguments.Current());
   }
   return problem;
 }
-
 std::string BatchOptions::ParsePoints(ArgumentList &arguments) {
   std::string_view left;
   std::string_view right;
@@ -408,6 +575,12 @@ std::string BatchOptions::CheckPaths() const {
                    : "missing LEFT, RIGHT or OUT (or STEREO OUT)";
   if (paths.size() > most)
     return "too many arguments: " + Shown(paths[most]);
+  if (folder && std::find(paths.begin(), paths.end(), "-") != paths.end())
+    return "--dir takes two folders, not -";
+  const auto last = paths.begin() + static_cast<long>(InputCount());
+  if (std::find(paths.begin(), last, "-") != last)
+    return "- cannot be read as a picture (the standard input is not read): "
+           "give the picture's file name";
   return {};
 }
 
@@ -433,4 +606,52 @@ std::string BatchOptions::CheckOutputNames() const {
       return "--format does not match the name " + Shown(out);
   }
   return {};
+}
+
+std::string BatchOptions::CheckReach() const {
+  const unsigned actionBit = BitOf(action);
+  for (const std::string_view option : given)
+    for (const Reach &reach : kReach) {
+      if (reach.option != option)
+        continue;
+      const std::string name(option);
+      if (!(reach.actions & actionBit))
+        return reach.actions == kFolderBit
+                   ? name + " has no effect without --dir"
+               : split ? name + " has no effect with --split, which writes "
+                                "the eyes, not an anaglyph"
+                       : name + " has no effect with --auto-only, which "
+                                "writes no picture";
+      if (reach.anaglyphOnly && layout != StereoLayout::kAnaglyph)
+        return name + " has no effect with --layout " + LayoutName(layout) +
+               ": each eye keeps its own colours";
+      if (reach.jpegOnly)
+        if (const std::string none = NoJpegWritten(); !none.empty())
+          return name + " has no effect on " + none + ": it is for JPEG files";
+    }
+  if (report == ReportStyle::kJson && action == Action::kMakeOne &&
+      paths.back() == "-")
+    return "--report json and OUT - cannot both use the standard output";
+  return {};
+}
+
+std::string BatchOptions::NoJpegWritten() const {
+  if (action == Action::kMakeFolder) {
+    if (!format || *format == OutputFormat::kJpeg)
+      return {};
+    return std::string("the ") + FormatWord(*format) +
+           " files --format asks for";
+  }
+  const std::size_t outputs = split ? 2 : 1;
+  std::string named;
+  for (std::size_t i = paths.size() - outputs; i < paths.size(); ++i) {
+    const OutputFormat written = FormatFor(paths[i]);
+    if (written == OutputFormat::kJpeg)
+      return {};
+    named += (named.empty() ? "" : " and ") +
+             (paths[i] == "-" ? std::string("the standard output")
+                              : Shown(paths[i])) +
+             ", a " + FormatWord(written) + " file";
+  }
+  return named;
 }

@@ -6,6 +6,7 @@
 #include "batch/anaglyphpipeline.h"
 #include "batch/formats/chromasubsampling.h"
 #include "batch/outputformat.h"
+#include "batch/reportstyle.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +17,14 @@ class ArgumentList;
 
 // What the command line asks for.
 struct BatchOptions {
-  enum class Action { kMakeOne, kMakeFolder, kSplit, kHelp, kVersion };
+  enum class Action {
+    kMakeOne,
+    kMakeFolder,
+    kSplit,
+    kAutoOnly,
+    kHelp,
+    kVersion
+  };
 
   Action action = Action::kMakeOne;
   int dx = 0;
@@ -34,21 +42,28 @@ struct BatchOptions {
   WindowChoice window;
   // 0: one per core.
   int jobs = 0;
-  // What --format names: the format of "-" and of the files --dir makes.
+  // What --format names: the format of "-" and of every file --dir makes.
   std::optional<OutputFormat> format;
   int quality = 92;
   ChromaSubsampling subsampling = ChromaSubsampling::k444;
   // A JPS file's left half holds the left eye, not the right.
   bool jpsParallel = false;
+  ReportStyle report = ReportStyle::kText;
+  // With --dir, the files it passes over are named.
+  bool verbose = false;
   // [STEREO | LEFT RIGHT] OUT; IN OUTDIR with --dir; STEREO LEFT RIGHT or
-  // LEFT RIGHT LEFT-OUT RIGHT-OUT with --split.
+  // LEFT RIGHT LEFT-OUT RIGHT-OUT with --split; LEFT RIGHT or STEREO with
+  // --auto-only.
   std::vector<std::string> paths;
 
   // The format of the file at `path`: by its extension, or --format's (TGA
-  // by default) for "-" and names made by --dir.
+  // by default) for "-".
   OutputFormat FormatFor(const std::string &path) const;
+  // How many of the paths are pictures to read (the rest are written).
+  std::size_t InputCount() const;
 
-  // Empty when the arguments are sound; otherwise what is wrong with them.
+  // Empty when the arguments are sound; otherwise what is wrong with them,
+  // in one line.
   std::string Parse(int argc, char **argv);
 
 private:
@@ -59,6 +74,10 @@ private:
   std::string ParseWindow(ArgumentList &arguments);
   std::string CheckPaths() const;
   std::string CheckOutputNames() const;
+  // Every option given must change what this run makes.
+  std::string CheckReach() const;
+  // Empty when a JPEG file may be written; else the files that are not.
+  std::string NoJpegWritten() const;
 
   bool folder = false;
   bool split = false;
@@ -67,9 +86,13 @@ private:
   bool methodGiven = false;
   bool colored = false;
   bool windowGiven = false;
+  // The options given, by their full names, in their order.
+  std::vector<std::string_view> given;
 };
 
 // The --help text.
 std::string BatchUsage();
+// The --version text.
+std::string BatchVersion();
 
 #endif

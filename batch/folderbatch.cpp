@@ -3,6 +3,7 @@
 #include "batch/batchstatus.h"
 #include "batch/memorybudget.h"
 #include "batch/outputformat.h"
+#include "batch/pairreport.h"
 #include "batch/progressbar.h"
 #include "batch/runfiles.h"
 #include "batch/stereopairfinder.h"
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -43,6 +45,20 @@ std::string OutputPath(const std::string &folder, const std::string &name,
                        OutputFormat format) {
   return (std::filesystem::path(folder) / (name + "_3D" + ExtensionOf(format)))
       .string();
+}
+
+// The kind of an eye's file, by its name: MPO and JPS files are JPEG ones.
+OutputFormat KindOf(const std::string &path) {
+  return FormatOfName(path).value_or(OutputFormat::kJpeg);
+}
+
+// What a pair's anaglyph is written as by default: its files' own kind, or
+// PNG, which loses nothing, for eyes of two kinds.
+OutputFormat OwnFormat(const StereoPair &pair) {
+  if (!pair.stereoPath.empty())
+    return OutputFormat::kJpeg;
+  const OutputFormat left = KindOf(pair.leftPath);
+  return left == KindOf(pair.rightPath) ? left : OutputFormat::kPng;
 }
 
 // The pairs that can be made, in the order of their names.
@@ -113,12 +129,9 @@ void NameThrown(const std::vector<StereoPair> &pairs,
 // gives each pair's outcome in the order of `pairs`. A pair counts as made
 // only once its file is on the disk under its name.
 std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
-                                   const std::string &outFolder,
+                                   const std::vector<std::string> &outPaths,
                                    const AnaglyphSettings &settings, int jobs) {
   std::vector<PairOutcome> outcomes(pairs.size());
-  std::vector<std::string> outPaths;
-  for (const StereoPair &pair : pairs)
-    outPaths.push_back(OutputPath(outFolder, pair.name, settings.save.format));
   const RunFiles runFiles(pairs, outPaths);
   // The workers take the memory of their files and pictures from one
   // budget, so that however the pictures' sizes fall, together they fit in
@@ -159,7 +172,6 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
     record(pair.index, std::move(pair.outcome));
   };
   const auto work = [&] {
-    AnaglyphMaker maker(each, &budget);
     // The sync of one file runs while the next pair is made.
     std::optional<Committing> previous;
     for (std::size_t i = next++; i < pairs.size(); i = next++) {
@@ -168,6 +180,9 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
       std::optional<Committing> current;
       try {
         const std::string &outPath = outPaths[i];
+        AnaglyphSettings own = each;
+        own.save.format = FormatOfName(outPath).value_or(OutputFormat::kTga);
+        AnaglyphMaker maker(own, &budget);
         PendingCommit pending;
         outcome = runFiles.Refusal(i);
         if (outcome.outcome == Outcome::kOk)
@@ -216,35 +231,71 @@ std::vector<PairOutcome> MakePairs(const std::vector<StereoPair> &pairs,
   return outcomes;
 }
 
-// Prints how many were made and names every failure, lone pictures among
-// them, in the order of the names.
+// Tells each pair's report and warnings, then how many were made, how many
+// of them could not be aligned, how many failed and how many entries were
+// passed over, and names every failure, lone pictures among them, in the
+// order of the names.
 int Summarise(const std::vector<StereoPair> &entries,
               const std::vector<PairOutcome> &outcomes,
-              const std::string &outFolder, Clock::time_point start) {
+              const std::vector<std::string> &outPaths,
+              const std::vector<SkippedEntry> &skipped,
+              const std::string &outFolder, const AnaglyphSettings &settings,
+              const FolderRun &run, Clock::time_point start) {
+  const Reporting &reporting = run.reporting;
+  const bool json = reporting.style == ReportStyle::kJson;
   std::vector<std::string> failures;
+  std::size_t made = 0;
+  std::size_t notAligned = 0;
   std::size_t pairIndex = 0;
   for (const StereoPair &entry : entries) {
     if (!entry.problem.empty()) {
       failures.push_back(entry.problem);
+      if (json)
+        std::printf("%s\n", ProblemJson(entry.name, entry.problem).c_str());
       continue;
     }
-    const PairOutcome &outcome = outcomes[pairIndex++];
-    for (const std::string &line : outcome.report)
-      std::fprintf(stderr, "tandem-batch: %s: %s\n",
-                   QuotedName(entry.name).c_str(), line.c_str());
+    const std::size_t i = pairIndex++;
+    const PairOutcome &outcome = outcomes[i];
+    if (json)
+      std::printf("%s\n", PairJson(outcome, {entry.name,
+                                             {entry.leftPath, entry.rightPath,
+                                              entry.stereoPath},
+                                             {outPaths[i]},
+                                             settings.dx,
+                                             settings.dy})
+                              .c_str());
+    else
+      for (const std::string &line : outcome.report)
+        PrintLine(stderr, reporting,
+                  "tandem-batch: " + QuotedName(entry.name) + ": ", line);
     for (const std::string &warning : outcome.warnings)
-      std::fprintf(stderr, "tandem-batch: warning: %s\n", warning.c_str());
-    if (outcome.outcome != Outcome::kOk)
+      PrintLine(stderr, reporting, "tandem-batch: warning: ", warning);
+    if (outcome.outcome != Outcome::kOk) {
       failures.push_back(outcome.files + ": " + outcome.Message());
+      continue;
+    }
+    ++made;
+    if (outcome.alignment && !outcome.alignment->found.found)
+      ++notAligned;
   }
+  std::fflush(stdout);
   const double seconds =
       std::chrono::duration<double>(Clock::now() - start).count();
-  std::fprintf(stderr,
-               "tandem-batch: %zu of %zu made in %s, %zu failed, %.1f s\n",
-               entries.size() - failures.size(), entries.size(),
-               QuotedName(outFolder).c_str(), failures.size(), seconds);
+  std::string counts = std::to_string(made) + " made";
+  if (settings.autoAlign)
+    counts += " (" + std::to_string(notAligned) + " not aligned)";
+  counts += ", " + std::to_string(failures.size()) + " failed, " +
+            std::to_string(skipped.size()) +
+            (skipped.size() == 1 ? " file" : " files") + " skipped";
+  std::fprintf(stderr, "tandem-batch: %s (%s, %.1f s)\n", counts.c_str(),
+               QuotedName(outFolder).c_str(), seconds);
   for (const std::string &failure : failures)
-    std::fprintf(stderr, "tandem-batch: failed: %s\n", failure.c_str());
+    PrintLine(stderr, reporting, "tandem-batch: failed: ", failure);
+  if (run.verbose)
+    for (const SkippedEntry &entry : skipped)
+      std::fprintf(stderr, "tandem-batch: skipped: %s%s\n",
+                   QuotedName(entry.path).c_str(),
+                   entry.folder ? " (a folder)" : "");
   return failures.empty() ? kBatchOk : kBatchSomePairsFailed;
 }
 
@@ -253,7 +304,7 @@ int Summarise(const std::vector<StereoPair> &entries,
 // they do not agree on one.
 std::optional<RigCorrection>
 RigCorrectionOf(const std::vector<StereoPair> &pairs,
-                const AnaglyphSettings &settings) {
+                const AnaglyphSettings &settings, const Reporting &reporting) {
   AnaglyphMaker maker(settings);
   std::vector<PairMatches> matches;
   for (const StereoPair &pair : pairs) {
@@ -262,7 +313,7 @@ RigCorrectionOf(const std::vector<StereoPair> &pairs,
     matches.push_back(std::move(matched));
   }
   const RigCorrection rig = FitRig(matches);
-  std::fprintf(stderr, "tandem-batch: %s\n", RigReport(rig).c_str());
+  PrintLine(stderr, reporting, "tandem-batch: ", RigReport(rig));
   if (!rig.fit.found)
     return std::nullopt;
   return rig;
@@ -271,20 +322,30 @@ RigCorrectionOf(const std::vector<StereoPair> &pairs,
 } // namespace
 
 int MakeFolder(const std::string &inFolder, const std::string &outFolder,
-               const AnaglyphSettings &settings, int jobs, bool rig) {
+               const AnaglyphSettings &settings, const FolderRun &run) {
   const auto start = Clock::now();
   std::vector<StereoPair> entries;
-  if (!FindStereoPairs(inFolder, entries)) {
+  std::vector<SkippedEntry> skipped;
+  if (!FindStereoPairs(inFolder, entries, &skipped)) {
     std::fprintf(stderr, "tandem-batch: %s: cannot be opened\n",
                  QuotedName(inFolder).c_str());
     return InfoOf(Outcome::kCannotOpen).batchStatus;
   }
-  // A missing folder for the anaglyphs is made; one that cannot be made
-  // shows as every save failing. (The overload that takes an error code
-  // may not throw, so a failed allocation in it would end the program.)
+  // A missing folder for the anaglyphs is made; one that cannot be made is
+  // told once, not as every pair's failure. (The overloads that take an
+  // error code may not throw, so a failed allocation in them would end the
+  // program.)
+  std::string whyNot = "not a folder";
   try {
     std::filesystem::create_directories(outFolder);
-  } catch (const std::filesystem::filesystem_error &) {
+  } catch (const std::filesystem::filesystem_error &error) {
+    whyNot = error.code().message();
+  }
+  if (struct stat info;
+      stat(outFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "tandem-batch: %s: the folder cannot be made (%s)\n",
+                 QuotedName(outFolder).c_str(), whyNot.c_str());
+    return InfoOf(Outcome::kCannotCreate).batchStatus;
   }
 
   if (entries.empty()) {
@@ -294,10 +355,15 @@ int MakeFolder(const std::string &inFolder, const std::string &outFolder,
     return kBatchSomePairsFailed;
   }
   const std::vector<StereoPair> pairs = Complete(entries);
+  std::vector<std::string> outPaths;
+  for (const StereoPair &pair : pairs)
+    outPaths.push_back(
+        OutputPath(outFolder, pair.name, run.format.value_or(OwnFormat(pair))));
   AnaglyphSettings made = settings;
-  if (rig)
-    made.rig = RigCorrectionOf(pairs, settings);
+  if (run.rig)
+    made.rig = RigCorrectionOf(pairs, settings, run.reporting);
   const std::vector<PairOutcome> outcomes =
-      MakePairs(pairs, outFolder, made, jobs);
-  return Summarise(entries, outcomes, outFolder, start);
+      MakePairs(pairs, outPaths, made, run.jobs);
+  return Summarise(entries, outcomes, outPaths, skipped, outFolder, settings,
+                   run, start);
 }

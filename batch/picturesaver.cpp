@@ -13,6 +13,7 @@
 #include "platform/filebytesink.h"
 
 #include <cstring>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -48,7 +49,8 @@ SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
 SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline,
                          OutputFormat format) {
   if (!pipeline.Overlaps())
-    return {Outcome::kWriteFailed, {}};
+    return {Outcome::kWriteFailed,
+            NoticeWithReason(Outcome::kWriteFailed, kNoOverlap)};
   return CheckPictureSize(format, pipeline.Columns(), pipeline.Rows());
 }
 
@@ -182,6 +184,16 @@ std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings) {
                               static_cast<std::uint64_t>(eye.Height());
 }
 
+std::string NoticeWithReason(Outcome outcome, const std::string &reason) {
+  const char *notice = InfoOf(outcome).notice;
+  return std::string(notice ? notice : "cannot be opened") + " (" + reason +
+         ")";
+}
+
+std::string SystemMessage(int error) {
+  return std::generic_category().message(error);
+}
+
 PendingCommit::PendingCommit() = default;
 PendingCommit::~PendingCommit() = default;
 PendingCommit::PendingCommit(PendingCommit &&) noexcept = default;
@@ -191,8 +203,10 @@ SaveResult PendingCommit::Commit() {
   if (!file)
     return {};
   const bool committed = file->Commit();
+  const int error = file->Error();
   file.reset();
-  return committed ? SaveResult{} : SaveResult{Outcome::kWriteFailed, {}};
+  return committed ? SaveResult{}
+                   : SaveResult{Outcome::kWriteFailed, {}, error};
 }
 
 SaveResult SaveFile(const std::string &path, std::uint64_t size,
@@ -200,14 +214,21 @@ SaveResult SaveFile(const std::string &path, std::uint64_t size,
                     PendingCommit *later) {
   if (path == "-") {
     FileByteSink standardOutput(STDOUT_FILENO);
-    return write(standardOutput);
+    SaveResult written = write(standardOutput);
+    if (written.outcome != Outcome::kOk && written.detail.empty())
+      written.error = standardOutput.Error();
+    return written;
   }
   auto file = std::make_unique<AtomicFileWriter>();
   if (!file->Open(path.c_str(), size))
     return {file->OutOfSpace() ? Outcome::kWriteFailed : Outcome::kCannotCreate,
-            {}};
-  if (SaveResult written = write(*file); written.outcome != Outcome::kOk)
+            {},
+            file->Error()};
+  if (SaveResult written = write(*file); written.outcome != Outcome::kOk) {
+    if (written.detail.empty())
+      written.error = file->Error();
     return written;
+  }
   PendingCommit pending;
   pending.file = std::move(file);
   if (later) {

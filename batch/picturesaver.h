@@ -28,10 +28,12 @@ struct SaveSettings {
 };
 
 // What writing a picture came to: kOk, or the failure with what the batch
-// tool can say of it beyond the window's notice.
+// tool can say of it beyond the window's notice, said instead of it, or the
+// system's error number for the write, sync or rename that failed.
 struct SaveResult {
   Outcome outcome = Outcome::kOk;
   std::string detail;
+  int error = 0;
 };
 
 // Why a columns x rows picture cannot be written in `format`, whose sides
@@ -42,6 +44,14 @@ SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
 // Why the anaglyph cannot be written in `format`: no overlap (kWriteFailed
 // with nothing more to say), or a size past the format's; kOk when it can.
 SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline, OutputFormat format);
+// Why an anaglyph of no pixels is not written.
+constexpr const char *kNoOverlap = "the shift leaves no overlap";
+
+// The window's notice for a failure with the reason after it, such as
+// "Error in data!!! (No space left on device)".
+std::string NoticeWithReason(Outcome outcome, const std::string &reason);
+// The system's words for an error number.
+std::string SystemMessage(int error);
 
 // Writes the anaglyph: as a TGA file, it is the file "Save 3d " writes, with
 // the header of `last`, the picture loaded last.

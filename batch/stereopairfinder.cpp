@@ -89,8 +89,8 @@ std::string Listed(std::vector<std::string> paths) {
 
 } // namespace
 
-bool FindStereoPairs(const std::string &folder,
-                     std::vector<StereoPair> &pairs) {
+bool FindStereoPairs(const std::string &folder, std::vector<StereoPair> &pairs,
+                     std::vector<SkippedEntry> *skipped) {
   namespace fs = std::filesystem;
   std::map<std::string, Sides> byName;
   // Read with the system's calls: std::filesystem's directory iterator ends
@@ -105,16 +105,22 @@ bool FindStereoPairs(const std::string &folder,
     if (!entry)
       break;
     const std::string file = entry->d_name;
+    if (file == "." || file == "..")
+      continue;
+    const std::string path = (fs::path(folder) / file).string();
+    struct stat info;
+    const bool found = stat(path.c_str(), &info) == 0;
     std::string name;
     const Role role = RoleOf(file, name);
-    if (role == Role::kNone)
+    if (role == Role::kNone) {
+      if (skipped)
+        skipped->push_back({path, found && S_ISDIR(info.st_mode)});
       continue;
+    }
     Sides &sides = byName[name];
-    const std::string path = (fs::path(folder) / file).string();
     // A folder, pipe or dangling link under a picture's name is named as
     // what it is, not taken for a missing picture.
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!found || !S_ISREG(info.st_mode))
       sides.others.push_back(path);
     else
       (role == Role::kLeft    ? sides.lefts
@@ -124,6 +130,11 @@ bool FindStereoPairs(const std::string &folder,
   }
   if (errno != 0)
     return false;
+  if (skipped)
+    std::sort(skipped->begin(), skipped->end(),
+              [](const SkippedEntry &a, const SkippedEntry &b) {
+                return a.path < b.path;
+              });
 
   for (const auto &[name, sides] : byName) {
     StereoPair pair{name, {}, {}, {}, {}};

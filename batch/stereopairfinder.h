@@ -14,11 +14,19 @@ struct StereoPair {
   std::string problem;
 };
 
+// An entry of the folder that is not named as a stereo picture.
+struct SkippedEntry {
+  std::string path;
+  bool folder = false;
+};
+
 // The stereo pictures of a folder, grouped by NAME and sorted by it: the
 // eyes NAME_L.EXT and NAME_R.EXT (EXT tga, jpg, jpeg or png) and the stereo
 // files NAME.mpo and NAME.jps, the letters and the extensions in any case.
-// False when the folder cannot be read.
-bool FindStereoPairs(const std::string &folder, std::vector<StereoPair> &pairs);
+// Every other entry is passed over, and given in `skipped`, sorted, when it
+// is asked for. False when the folder cannot be read.
+bool FindStereoPairs(const std::string &folder, std::vector<StereoPair> &pairs,
+                     std::vector<SkippedEntry> *skipped = nullptr);
 
 // What FindStereoPairs looks for, for a message that it found nothing.
 const char *StereoPairPatterns();

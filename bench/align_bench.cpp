@@ -358,7 +358,7 @@ Answer Ask(const std::string &batch, const Case &c) {
   bool exact = true;
   const double offset = NumberAfter(run.output, "fit: offset ", exact);
   const double degrees = NumberAfter(run.output, "px, rotation ", exact);
-  const double scale = NumberAfter(run.output, "°, scale ", exact);
+  const double scale = NumberAfter(run.output, ", scale ", exact);
   if (exact) {
     answer.found.verticalOffset = offset;
     answer.found.rotationDegrees = degrees;

@@ -30,7 +30,10 @@ namespace fs = std::filesystem;
 const char *const kWords[] = {
   "--dx", "--dy", "--points", "--brightness", "--colored", "--jobs", "--dir",
   "--help", "-h", "--version", "--", "--bogus", "-", "--dx=", "--jobs=2",
-  "--colored=1", "--version=2",
+  "--colored=1", "--version=2", "--split", "--auto", "--auto-only",
+  "--report", "json", "--verbose", "--layout", "sbs", "--method", "half",
+  "--quality", "--format", "png", "--swap", "--col", "--s", "--bri",
+  "--report=json", "--auto=vertical",
 };
 const char *const kNames[] = {
   "a_L.tga", "a_R.tga", "b_l.TGA", "b_r.Tga", "c_L.tga", "c_R.tga", "out.tga",
@@ -145,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     return std::find(args.begin(), args.end(), word) != args.end();
   };
   const bool madeOne = !given("--dir") && !given("--help") && !given("-h") &&
-                       !given("--version");
+                       !given("--version") && !given("--auto-only");
   if (status == 0 && madeOne && args.size() >= 4) {
     const std::string &out = args.back();
     std::ifstream made(out, std::ios::binary);

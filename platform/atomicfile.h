@@ -42,6 +42,9 @@ public:
   // The last Open failed only because the disk had no room for the size it
   // was given: the file could be made, but not written.
   bool OutOfSpace() const { return outOfSpace; }
+  // The system's error number for the first call that failed since the last
+  // Open (EACCES for a file refused by the rules above); 0 when none did.
+  int Error() const { return error; }
   // False when the content could not be written; then every later Write and
   // the Commit fail too.
   bool Write(const void *data, std::size_t size) override;
@@ -58,6 +61,8 @@ private:
   bool HasRoomFor(std::uint64_t size) const;
   bool Reserve(std::uint64_t size);
   bool WriteOut(const void *data, std::size_t size);
+  // Notes `number` as the error unless an earlier one is noted; false.
+  bool Failed(int number);
   void StartWriteback();
   bool CommitReplacement();
   bool CommitInPlace();
@@ -83,6 +88,7 @@ private:
   bool inPlace = false;
   bool failed = false;
   bool outOfSpace = false;
+  int error = 0;
 };
 
 #endif

@@ -162,11 +162,15 @@ bool Locate(const char *path, Target &target) {
       target.exists = true;
       return true;
     }
-    if (links == kMaxLinks || !MayFollow(target.folderInfo, target.info))
+    if (links == kMaxLinks || !MayFollow(target.folderInfo, target.info)) {
+      errno = links == kMaxLinks ? ELOOP : EACCES;
       break;
+    }
     char linked[PATH_MAX];
     const ssize_t length =
         readlinkat(target.folder, target.name.c_str(), linked, sizeof linked);
+    if (length == 0 || static_cast<std::size_t>(length) == sizeof linked)
+      errno = ENAMETOOLONG;
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof linked)
       break;
     parts = Split(std::string(linked, static_cast<std::size_t>(length)));
@@ -176,6 +180,8 @@ bool Locate(const char *path, Target &target) {
     target.folderPath = Join(target.folderPath, parts.folder);
     target.name = parts.name;
   }
+  if (target.folder >= 0 && target.name.empty())
+    errno = EISDIR;
   return false;
 }
 
@@ -193,12 +199,14 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 bool AtomicFileWriter::Open(const char *path, std::uint64_t finalSize) {
   Discard();
   outOfSpace = false;
+  error = 0;
   if (!path)
-    return false;
+    return Failed(EINVAL);
   Target target;
   const bool located = Locate(path, target);
   folderDescriptor = target.folder;
   if (!located) {
+    Failed(errno);
     Discard();
     return false;
   }
@@ -215,6 +223,8 @@ bool AtomicFileWriter::Open(const char *path, std::uint64_t finalSize) {
         target.info.st_nlink == 1 ? OpenReplacement(&target.info) : kUseInPlace;
     opened = replaced == kOpened ||
              (replaced == kUseInPlace && OpenInPlace(target.info));
+  } else {
+    Failed(S_ISDIR(target.info.st_mode) ? EISDIR : EACCES);
   }
   if (!opened)
     Discard();
@@ -223,8 +233,12 @@ bool AtomicFileWriter::Open(const char *path, std::uint64_t finalSize) {
 
 AtomicFileWriter::Outcome
 AtomicFileWriter::OpenReplacement(const struct stat *existing) {
-  if (faccessat(folderDescriptor, ".", W_OK | X_OK, AT_EACCESS) != 0)
-    return existing ? kUseInPlace : kFailed;
+  if (faccessat(folderDescriptor, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    if (existing)
+      return kUseInPlace;
+    Failed(errno);
+    return kFailed;
+  }
   const std::string stem = name.substr(0, kMaxTempStem);
   for (int attempt = 0; attempt < kTempNameAttempts && descriptor < 0;
        ++attempt) {
@@ -236,7 +250,10 @@ AtomicFileWriter::OpenReplacement(const struct stat *existing) {
   }
   if (descriptor < 0) {
     const bool refused = errno == EACCES || errno == EPERM;
-    return existing && refused ? kUseInPlace : kFailed;
+    if (existing && refused)
+      return kUseInPlace;
+    Failed(errno);
+    return kFailed;
   }
   permissions = existing ? existing->st_mode & 07777 : NewFilePermissions();
   // The new file takes the old one's owner and group, which only root (or a
@@ -274,8 +291,10 @@ bool AtomicFileWriter::OpenInPlace(const struct stat &existing) {
       openat(folderDescriptor, name.c_str(),
              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat opened;
-  if (descriptor < 0 || fstat(descriptor, &opened) != 0 ||
-      opened.st_dev != existing.st_dev || opened.st_ino != existing.st_ino)
+  if (descriptor < 0)
+    return Failed(errno);
+  if (fstat(descriptor, &opened) != 0 || opened.st_dev != existing.st_dev ||
+      opened.st_ino != existing.st_ino)
     return false;
   inPlace = true;
   return declaredSize == kUnknownSize || Reserve(declaredSize);
@@ -297,12 +316,13 @@ bool AtomicFileWriter::Reserve(std::uint64_t size) {
     return size == 0;
   if (size > static_cast<std::uint64_t>(INT64_MAX))
     return false;
-  int error = 0;
+  int refused = 0;
   do
-    error = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
-  while (error == EINTR);
-  if (error == 0)
+    refused = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
+  while (refused == EINTR);
+  if (refused == 0)
     return true;
+  Failed(refused);
   outOfSpace = true;
   // A reservation cut short can leave the file longer: back to the size it
   // had, it holds exactly its old bytes.
@@ -323,6 +343,7 @@ bool AtomicFileWriter::Write(const void *data, std::size_t size) {
       pending.append(static_cast<const char *>(data), size);
     } catch (const std::exception &) {
       failed = true;
+      Failed(ENOMEM);
     }
     return !failed;
   }
@@ -337,7 +358,7 @@ bool AtomicFileWriter::WriteOut(const void *data, std::size_t size) {
     if (count < 0 && errno == EINTR)
       continue;
     if (count <= 0)
-      return false;
+      return Failed(count < 0 ? errno : ENOSPC);
     bytes += count;
     size -= static_cast<std::size_t>(count);
     sent += static_cast<std::uint64_t>(count);
@@ -379,24 +400,38 @@ bool AtomicFileWriter::CommitReplacement() {
   // a crash the name holds the old content or the whole new one; and a write
   // error that only the disk reports is still caught here.
   bool ok = fchmod(descriptor, permissions) == 0 && fdatasync(descriptor) == 0;
+  if (!ok)
+    Failed(errno);
   // A failing close can be the first report of a failed write (e.g. on NFS).
-  ok = close(descriptor) == 0 && ok;
+  if (close(descriptor) != 0)
+    ok = Failed(errno);
   descriptor = -1;
+  if (!ok)
+    return false;
   // A folder moved away while saving fails the save rather than putting the
   // file where the folder went.
-  return ok && StillNamed(folderPath, folderDescriptor) &&
-         RenameTemporaryFile(ticket, name.c_str());
+  if (!StillNamed(folderPath, folderDescriptor))
+    return Failed(ENOENT);
+  return RenameTemporaryFile(ticket, name.c_str()) || Failed(errno);
 }
 
 bool AtomicFileWriter::CommitInPlace() {
   const bool held = declaredSize == kUnknownSize;
   bool ok = !held || (Reserve(pending.size()) &&
                       WriteOut(pending.data(), pending.size()));
-  ok = ok && ftruncate(descriptor, static_cast<off_t>(written)) == 0 &&
-       fdatasync(descriptor) == 0;
-  ok = close(descriptor) == 0 && ok;
+  if (ok && (ftruncate(descriptor, static_cast<off_t>(written)) != 0 ||
+             fdatasync(descriptor) != 0))
+    ok = Failed(errno);
+  if (close(descriptor) != 0)
+    ok = Failed(errno);
   descriptor = -1;
   return ok;
+}
+
+bool AtomicFileWriter::Failed(int number) {
+  if (error == 0)
+    error = number;
+  return false;
 }
 
 void AtomicFileWriter::DropTemporary() {

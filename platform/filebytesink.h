@@ -10,10 +10,13 @@ public:
   explicit FileByteSink(int descriptor) : descriptor(descriptor) {}
 
   bool Write(const void *data, std::size_t size) override;
+  // The system's error number for the write that failed; 0 when none did.
+  int Error() const { return error; }
 
 private:
   int descriptor;
   bool failed = false;
+  int error = 0;
 };
 
 #endif

@@ -11,6 +11,7 @@ bool FileByteSink::Write(const void *data, std::size_t size) {
       continue;
     if (written <= 0) {
       failed = true;
+      error = written < 0 ? errno : ENOSPC;
       break;
     }
     bytes += written;

@@ -4,10 +4,12 @@
 
 #include "tests/align/stereoeye.h"
 #include "tests/support/batchfoldertest.h"
+#include "tests/support/pythonjson.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,7 +116,7 @@ TEST_F(AutoBatchTest, WindowAndRigOptions) {
     const std::size_t at = err.find("dX= ");
     return at == std::string::npos ? 99999 : std::atoi(err.c_str() + at + 4);
   };
-  EXPECT_EQ(dialogDx(behind.err), dialogDx(nearest.err) - 10);
+  EXPECT_EQ(dialogDx(behind.out), dialogDx(nearest.out) - 10);
   EXPECT_EQ(dialogDx(keep.err), -5);
   EXPECT_TRUE(Has(keep.err, "6 px up"));
 }
@@ -132,7 +134,120 @@ TEST_F(AutoBatchTest, RigFitsOneCorrectionAndNamesThePairThatDisagrees) {
                            "rig's correction"));
   for (const char *name : {"a", "b", "c"})
     EXPECT_FALSE(Has(run.err, std::string(name) + ": auto: warning"));
-  EXPECT_TRUE(Has(run.err, "4 of 4 made"));
+  EXPECT_TRUE(Has(run.err, "4 made (0 not aligned), 0 failed"));
+}
+
+// The JSON report gives the figures the words give, and every one of them.
+TEST_F(AutoBatchTest, JsonGivesTheFiguresOfTheAlignment) {
+  ASSERT_GT(SampleEye(true).width, 0);
+  WritePair("turned", 1.5, 1.012, 4);
+  const std::string l = Path("turned_L.tga");
+  const std::string r = Path("turned_R.tga");
+  const BatchRun words = Batch({"--auto", l, r, Path("words.tga")});
+  ASSERT_EQ(words.status, 0) << words.err;
+  const BatchRun json =
+      Batch({"--report", "json", "--auto", l, r, Path("json.tga")});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(ReadBytes(Path("words.tga")) == ReadBytes(Path("json.tga")));
+  WriteBytes(Path("report.jsonl"), json.out);
+  const std::string read = PythonOnJsonLines(
+      folder, Path("report.jsonl"),
+      "p = lines[0]\n"
+      "a = p['alignment']\n"
+      "c = a['crop']\n"
+      "print('--dx %d --dy %d; dX= %d dY= %d' % (p['dx'], p['dy'], "
+      "a['dialog_dx'], a['dialog_dy']))\n"
+      "print('rotated %.1f' % a['warp']['rotation_degrees'])\n"
+      "print('scaled %.1f' % (100 * a['warp']['scale']))\n"
+      "print('%d matches, %.1f px left' % (a['confidence']['matches_used'], "
+      "a['confidence']['residual_px']))\n"
+      "print('cropped to %d x %d at %d,%d' % (c['width'], c['height'], "
+      "c['x'], c['y']))\n"
+      "print(a['aligned'], a['warped'], a['confidence']['matches_tried'] >= "
+      "a['confidence']['matches_used'] > 0, 0 < p['seconds']['align'] <= "
+      "p['seconds']['total'], p['report'][0][:5])\n");
+  const std::size_t end = read.rfind('\n', read.size() - 2);
+  ASSERT_NE(end, std::string::npos) << read;
+  // Each figure reads as the words put it.
+  for (std::size_t at = 0; at < end; at = read.find('\n', at) + 1) {
+    const std::string figure = read.substr(at, read.find('\n', at) - at);
+    EXPECT_TRUE(Has(words.err, figure));
+  }
+  EXPECT_EQ(read.substr(end + 1), "True True True True auto:\n");
+}
+
+// The degree sign only where the locale's codeset has it.
+TEST_F(AutoBatchTest, DegreesAreWrittenOutWhereTheLocaleIsNotUtf8) {
+  ASSERT_GT(SampleEye(true).width, 0);
+  WritePair("turned", 1.5, 1.012, 4);
+  const char *before = std::getenv("LC_ALL");
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  const struct {
+    const char *locale;
+    const char *degrees;
+  } cases[] = {
+      {"C", " deg, scaled"},
+      {"POSIX", " deg, scaled"},
+      {"C.UTF-8", "\xC2\xB0, scaled"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    const BatchRun run =
+        Batch({"--auto-only", Path("turned_L.tga"), Path("turned_R.tga")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, c.degrees));
+    if (c.degrees[0] == ' ') {
+      EXPECT_EQ(run.out.find("\xC2\xB0"), std::string::npos) << run.out;
+    }
+  }
+  if (kept)
+    setenv("LC_ALL", kept->c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+}
+
+// The eyes --split writes, lined up as the options say, make in the window
+// (or in tandem-batch with no shift) the anaglyph that the same options
+// make of the pair itself.
+TEST_F(AutoBatchTest, SplitEyesMakeTheAnaglyphWithoutAShift) {
+  ASSERT_GT(SampleEye(true).width, 0);
+  WritePair("turned", 1.5, 1.012, 4);
+  const std::string l = Path("turned_L.tga");
+  const std::string r = Path("turned_R.tga");
+  const std::vector<std::string> cases[] = {
+      {"--auto"},
+      {"--auto=keystone"},
+      {"--auto=vertical", "--dx", "-20"},
+      {"--dx", "-20", "--dy", "3"},
+      {"--swap", "--dx", "7"},
+  };
+  for (const auto &options : cases) {
+    SCOPED_TRACE(options[0]);
+    std::vector<std::string> split = {"--split"};
+    split.insert(split.end(), options.begin(), options.end());
+    split.insert(split.end(), {l, r, Path("eye_L.tga"), Path("eye_R.tga")});
+    const BatchRun eyes = Batch(split);
+    ASSERT_EQ(eyes.status, 0) << eyes.err;
+    ASSERT_EQ(Batch({Path("eye_L.tga"), Path("eye_R.tga"), Path("window.tga")})
+                  .status,
+              0);
+    std::vector<std::string> whole = options;
+    whole.insert(whole.end(), {l, r, Path("whole.tga")});
+    const BatchRun made = Batch(whole);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const StereoEye window = ReadTgaEye(Path("window.tga"));
+    const StereoEye direct = ReadTgaEye(Path("whole.tga"));
+    ASSERT_GT(direct.width, 0);
+    EXPECT_EQ(window.width, direct.width);
+    EXPECT_EQ(window.height, direct.height);
+    EXPECT_TRUE(window.bgr == direct.bgr);
+    // What the alignment did is told as for the anaglyph.
+    if (options[0].rfind("--auto", 0) == 0) {
+      EXPECT_TRUE(Has(eyes.err, "tandem-batch: auto: left moved"));
+    }
+  }
 }
 
 } // namespace

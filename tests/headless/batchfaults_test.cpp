@@ -87,7 +87,7 @@ TEST_F(BatchFaultsTest, FolderOfUnevenPairsStaysWithinTheGroupLimit) {
       RunBatchAfter(folder, {"--jobs", "8", "--dir", Path("in"), Path("out")},
                     [&] { return group.Enter(); });
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(Has(run.err, "0 of 8 made"));
+  EXPECT_TRUE(Has(run.err, "0 made, 8 failed"));
   EXPECT_TRUE(Has(run.err, "Left & Right not same size!!!"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
   // Under the address sanitizer, its leak check at the exit needs a little
   // more beside the eye.
-  constexpr unsigned long long kOneEye = 34ull << 20;
+  constexpr unsigned long long kOneEye = 36ull << 20;
 #else
   constexpr unsigned long long kOneEye = 32ull << 20;
 #endif
@@ -156,7 +156,7 @@ TEST_F(BatchFaultsTest, FolderIsMadeWhenNoWorkerThreadCanStart) {
         return group.Enter();
       });
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(Has(run.err, "3 of 3 made"));
+  EXPECT_TRUE(Has(run.err, "3 made, 0 failed"));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -225,7 +225,7 @@ TEST_F(BatchFaultsTest, OddFilesAndNamesAreToldForWhatTheyAre) {
 
   const BatchRun dir = Batch({"--dir", Path("in"), Path("out")});
   EXPECT_EQ(dir.status, 1);
-  EXPECT_TRUE(Has(dir.err, "1 of 4 made"));
+  EXPECT_TRUE(Has(dir.err, "1 made, 3 failed"));
   for (const char *odd : {"in/pipe_L.tga", "in/dir_R.tga", "in/gone_L.tga"})
     EXPECT_TRUE(Has(dir.err, Path(odd) + ": not a regular file"));
   EXPECT_FALSE(Has(dir.err, "no left picture"));
@@ -348,7 +348,7 @@ TEST_F(BatchFaultsTest, NumbersTakeASignAndFlagsTakeNoValue) {
     SCOPED_TRACE(bad);
     const BatchRun run = Batch({bad, left, right, Path("o.tga")});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Has(run.err, "Usage: tandem-batch"));
+    EXPECT_TRUE(Has(run.err, "Try 'tandem-batch --help'"));
   }
 }
 

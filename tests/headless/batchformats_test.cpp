@@ -132,7 +132,7 @@ TEST_F(BatchFormatsTest, FolderTakesEveryKindOfPair) {
   const BatchRun run =
       Batch({"--format", "png", "--dir", Path("in"), Path("out")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(Has(run.err, "3 of 3 made"));
+  EXPECT_TRUE(Has(run.err, "3 made, 0 failed"));
   ASSERT_EQ(Batch({kSamples + "aloe.mpo", Path("one.png")}).status, 0);
   EXPECT_TRUE(ReadBytes(Path("out/a_3D.png")) == ReadBytes(Path("one.png")));
   EXPECT_TRUE(ReadBytes(Path("out/b_3D.png")) == ReadBytes(Path("one.png")));

@@ -110,8 +110,7 @@ void ExpectMadeOrShortOfMemory(const MeasuredRun &run, int pairs) {
       << " MiB\n"
       << run.err;
   if (run.status == 0) {
-    EXPECT_TRUE(Has(run.err, std::to_string(pairs) + " of " +
-                                 std::to_string(pairs) + " made"));
+    EXPECT_TRUE(Has(run.err, std::to_string(pairs) + " made, 0 failed"));
   }
   EXPECT_TRUE(OnlyShortOfMemory(run.err));
 }
@@ -181,7 +180,7 @@ TEST_F(BatchMemoryTest, MpoFilesWithAHugeSecondPictureAreNeverKilled) {
       GTEST_SKIP() << skipped;
     ASSERT_EQ(run.status, 1) << "peak " << run.peakBytes / kMiB << " MiB\n"
                              << run.err;
-    EXPECT_TRUE(Has(run.err, "0 of 9 made"));
+    EXPECT_TRUE(Has(run.err, "0 made, 9 failed"));
     EXPECT_TRUE(Has(run.err, "Left & Right not same size!!!"));
   }
 }

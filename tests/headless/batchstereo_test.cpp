@@ -65,8 +65,8 @@ TEST_F(BatchStereoTest, AutoFindsAWholePixelShiftAndMakesItsAnaglyph) {
 
   const BatchRun found = Batch({"--auto-only", left, Path("moved_R.tga")});
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_TRUE(Has(found.err, "6 px down"));
-  EXPECT_TRUE(Has(found.err, "in the Adjustments dialog"));
+  EXPECT_TRUE(Has(found.out, "6 px down"));
+  EXPECT_TRUE(Has(found.out, "in the Adjustments dialog"));
   int files = 0;
   for (const auto &entry : fs::directory_iterator(folder))
     files += entry.path().extension() == ".tga";

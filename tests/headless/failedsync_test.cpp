@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The status of a failed write, and what is said of it: the window's
-// notice.
+// notice, and the system's reason.
 constexpr int kWriteFailed = 9;
 
 // tandem-batch on a disk whose syncs fail (EIO from fdatasync, through a
@@ -85,7 +85,7 @@ TEST_F(FailedSyncTest, OnePairFailsWithStatus9AndKeepsTheOldFile) {
 
     const BatchRun run = FailingSyncs({left, right, out});
     EXPECT_EQ(run.status, kWriteFailed) << run.err;
-    EXPECT_TRUE(Has(run.err, out + ": Error in data!!!"));
+    EXPECT_TRUE(Has(run.err, out + ": Error in data!!! (Input/output error)"));
     // A file written in place holds what was written before the failure.
     if (!c.linked) {
       EXPECT_EQ(ReadBytes(out), c.content ? old : "");
@@ -109,10 +109,11 @@ TEST_F(FailedSyncTest, FolderCountsNoPairMadeAndKeepsTheOldFile) {
     const BatchRun run =
         FailingSyncs({"--dir", Path("in"), out, "--format", format});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "0 of 2 made"));
+    EXPECT_TRUE(Has(run.err, "0 made, 2 failed"));
     for (const char *name : {"a", "b"})
       EXPECT_TRUE(Has(run.err, "failed: " + out + "/" + name + "_3D." +
-                                   extension + ": Error in data!!!"));
+                                   extension +
+                                   ": Error in data!!! (Input/output error)"));
     EXPECT_EQ(ReadBytes(kept), "the earlier picture");
     EXPECT_EQ(Named(out, ""), std::vector<std::string>{"a_3D." + extension})
         << "only the earlier file is there";

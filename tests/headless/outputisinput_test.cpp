@@ -73,7 +73,7 @@ TEST_F(OutputIsInputTest, FolderRefusesAnOutputThatIsAnyPairsInput) {
 
     const BatchRun run = Batch({"--dir", Path("in"), Path("out")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "1 of 2 made"));
+    EXPECT_TRUE(Has(run.err, "1 made, 1 failed"));
     EXPECT_TRUE(Has(run.err, QuotedName(output) + ": is the same file as " +
                                  QuotedName(input) +
                                  ", a picture this run reads"));
@@ -92,7 +92,7 @@ TEST_F(OutputIsInputTest, FolderRefusesOutputsThatAreOneFile) {
 
   const BatchRun run = Batch({"--dir", Path("in"), Path("out")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Has(run.err, "0 of 2 made"));
+  EXPECT_TRUE(Has(run.err, "0 made, 2 failed"));
   EXPECT_TRUE(Has(run.err, QuotedName(Path("out/a_3D.tga")) +
                                ": is the same file as " +
                                QuotedName(Path("out/b_3D.tga")) +

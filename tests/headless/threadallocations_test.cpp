@@ -243,8 +243,9 @@ TEST_F(ThreadAllocationsTest, EveryRunMakesItsAnaglyphOrFailsAsItself) {
           renewed += out == made;
         }
         EXPECT_TRUE(Has(ReadBytes(run + "/err"),
-                        std::to_string(renewed) + " of " +
-                            std::to_string(kFolderPairs) + " made"));
+                        std::to_string(renewed) + " made, " +
+                            std::to_string(kFolderPairs - renewed) +
+                            " failed"));
         if (status == 0) {
           EXPECT_EQ(renewed, kFolderPairs);
         }

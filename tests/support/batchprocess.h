@@ -19,11 +19,13 @@ struct BatchRun {
   std::string err;
 };
 
-// Runs tandem-batch with `args` and no display at all (DISPLAY,
-// WAYLAND_DISPLAY and QT_QPA_PLATFORM taken out of its environment), its
-// standard output and error caught in files under `folder`.
-inline BatchRun RunBatch(const std::string &folder,
-                         const std::vector<std::string> &args) {
+// Runs the program argv[0] (a path) with its arguments and no display at
+// all (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM taken out of its
+// environment), its standard output and error caught in files under
+// `folder`; its standard output goes to `outPath` instead when one is given.
+inline BatchRun RunProgram(const std::string &folder,
+                           std::vector<std::string> argStore,
+                           const std::string &outPath = {}) {
   std::vector<std::string> env;
   for (char **e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -37,20 +39,19 @@ inline BatchRun RunBatch(const std::string &folder,
     envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argStore{TANDEM_BATCH};
-  argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &arg : argStore)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  const std::string outPath = folder + "/batch.out";
+  const std::string caughtOut = folder + "/batch.out";
   const std::string errPath = folder + "/batch.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(
+      &actions, 1, outPath.empty() ? caughtOut.c_str() : outPath.c_str(),
+      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   BatchRun run;
@@ -63,9 +64,18 @@ inline BatchRun RunBatch(const std::string &folder,
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
     run.status = WEXITSTATUS(wstatus);
-  run.out = ReadBytes(outPath);
+  run.out = outPath.empty() ? ReadBytes(caughtOut) : std::string();
   run.err = ReadBytes(errPath);
   return run;
+}
+
+// Runs tandem-batch with `args`, as RunProgram does.
+inline BatchRun RunBatch(const std::string &folder,
+                         const std::vector<std::string> &args,
+                         const std::string &outPath = {}) {
+  std::vector<std::string> argStore{TANDEM_BATCH};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  return RunProgram(folder, std::move(argStore), outPath);
 }
 
 #endif
