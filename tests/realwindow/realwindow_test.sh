@@ -6,12 +6,13 @@
 # close box. Each time the program must end with exit code 0 having written
 # Tandem.ini, beside the executable, exactly once, also with the Adjustments
 # dialog open. On the way it checks what a user sees: every window shows the
-# program's eye icon, notices stand over the frame's centre, Qt's own
-# command-line options have no effect, shrinking the main window or Window >
-# Cascade leaves no picture of the old window behind, without a display or
-# with one where no X server answers the program says so in one line and
-# ends with status 1, and when its display goes away it ends with status 1,
-# writing nothing and without a crash.
+# program's eye icon, notices stand over the frame's centre, the notice's
+# OK and the Adjustments dialog's slider, spinner and " Hide " tell a screen
+# reader what they do, Qt's own command-line options have no effect,
+# shrinking the main window or Window > Cascade leaves no picture of the old
+# window behind, without a display or with one where no X server answers the
+# program says so in one line and ends with status 1, and when its display
+# goes away it ends with status 1, writing nothing and without a crash.
 # Usage: realwindow_test.sh PATH_TO_TANDEM [SCREENSHOT.png]
 set -euo pipefail
 
@@ -61,6 +62,14 @@ move_to() { # x y
 click_at_centre() { # x y width height
   move_to $(($1 + $3 / 2)) $(($2 + $4 / 2))
   xdotool click 1
+}
+# Fails unless the program's widget of this role and name, once it shows,
+# has this accessible description.
+described() { # role name description
+  local said
+  said=$(/usr/bin/python3 "$here/../atspi_widget.py" describe --pid "$pid" --timeout "$patience" "$1" "$2") ||
+    fail "no $1 '$2' to describe"
+  [ "$said" = "$3" ] || fail "$1 '$2' is described as '$said', not '$3'"
 }
 click() { # role name
   local x y w h
@@ -216,6 +225,7 @@ answer_notice() { # what
   shows_eye_icon "$notice" "the notice"
   centred_over_frame "$notice" "the notice: $1"
   [ -n "$shot" ] && import -window root "${shot%.png}-notice.png"
+  described 'push button' OK 'Closes the notice'
   activate "$notice"
   xdotool key --clearmodifiers Return
   wait_until "$patience" window_gone "$notice" || fail "the notice stayed after Return: $1"
@@ -303,6 +313,9 @@ open_adjustments() {
   local dialog ax ay x y
   dialog=$(wait_window "$patience" '^Adjustments$') || fail "no Adjustments dialog after 3D Adjust"
   shows_eye_icon "$dialog" "the Adjustments dialog"
+  described slider Brightness 'Makes the next anaglyph darker or lighter: 0 takes 50 from every channel, 100 adds 50, 50 in the middle changes nothing'
+  described 'spin button' Delta 'How many pixels U, D, L and R move the left picture at each press'
+  described 'push button' ' Hide ' 'Closes the Adjustments dialog; its settings stay until the program ends'
   read -r ax ay _ _ < <(widget 'layered pane' '') || fail "no window area"
   wait_until "$patience" beside_view "$dialog" "$ax" "$ay" && return
   read -r x y < <(dialog_corner "$dialog")
