@@ -27,7 +27,6 @@ source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xsession.sh"
 
 tandem=$1
 shot=${2:-}
-here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 runtime_dir_in "$work"
@@ -44,58 +43,7 @@ pass() { checked=$((checked + 1)); }
 ini_holds_expected() { [ "$(cat "$ini" 2>/dev/null)" = "$expected" ]; }
 
 start_window_manager || fail "openbox did not start"
-/usr/bin/python3 "$here/../atspi_widget.py" ready || fail "no accessibility bus"
-
-# Every wait below is for a state, with an upper bound that only a program
-# that never gets there reaches, even on a machine busy with other work.
-patience=30
-
-# The rectangle "X Y WIDTH HEIGHT" of the program's widget of this role and
-# name, once it shows.
-widget() { /usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" --timeout "$patience" "$@"; }
-# Moves the pointer and waits until it is there (xdotool's own wait does
-# not end when it is there already).
-move_to() { # x y
-  [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$1 y:$2" ] ||
-    xdotool mousemove --sync "$1" "$2"
-}
-click_at_centre() { # x y width height
-  move_to $(($1 + $3 / 2)) $(($2 + $4 / 2))
-  xdotool click 1
-}
-# Fails unless the program's widget of this role and name, once it shows,
-# has this accessible description.
-described() { # role name description
-  local said
-  said=$(/usr/bin/python3 "$here/../atspi_widget.py" describe --pid "$pid" --timeout "$patience" "$1" "$2") ||
-    fail "no $1 '$2' to describe"
-  [ "$said" = "$3" ] || fail "$1 '$2' is described as '$said', not '$3'"
-}
-click() { # role name
-  local x y w h
-  read -r x y w h < <(widget "$1" "$2") || fail "no $1 '$2' to click"
-  click_at_centre "$x" "$y" "$w" "$h"
-}
-# A menu's items show in a window of their own, which the window manager
-# leaves alone; the accessibility bus may say they show before that window
-# is mapped, and a click there would go to the window under it.
-popup_under() { # x y
-  local id
-  move_to "$1" "$2"
-  id=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
-  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'
-}
-choose() { # menu item
-  local x y w h
-  click 'menu item' "$1"
-  read -r x y w h < <(widget 'menu item' "$2") || fail "no menu item '$2' in $1"
-  wait_until "$patience" popup_under $((x + w / 2)) $((y + h / 2)) ||
-    fail "the menu $1 did not show its items"
-  click_at_centre "$x" "$y" "$w" "$h"
-}
-activate() { # window
-  timeout "$patience" xdotool windowactivate --sync "$1" || fail "window $1 did not become active"
-}
+start_accessibility_bus || fail "no accessibility bus"
 
 start() { start_program "$work/Stereo" "$@"; }
 start_program() { # program [arguments...]
