@@ -50,6 +50,35 @@ CommandObject adjustmentCommands[] = {
 };
 // clang-format on
 
+// What a screen reader says beside the texts: the slider and the spinner show
+// none, the letters and the shift say little without the dialog's layout.
+constexpr vAccessibleText adjustmentAccessibleTexts[] = {
+    {idColored, nullptr,
+     "Checked, the next Zeb 3D makes a coloured anaglyph, in which each eye "
+     "keeps its own colours; clear, a monochrome one"},
+    {idBrightnessSlider, "Brightness",
+     "Makes the next anaglyph darker or lighter: 0 takes 50 from every "
+     "channel, 100 adds 50, 50 in the middle changes nothing"},
+    {idUpdatePoints, nullptr,
+     "Shows the points last clicked in the left and the right picture"},
+    {idAdjustByPoints, nullptr,
+     "Shifts the left picture so that its point meets the right picture's "
+     "point; make sure both points were clicked first"},
+    {idMoveUp, nullptr, "Moves the left picture up by Delta pixels"},
+    {idMoveLeft, nullptr, "Moves the left picture left by Delta pixels"},
+    {idCenter, nullptr, "Puts the left picture back on the right one"},
+    {idMoveRight, nullptr, "Moves the left picture right by Delta pixels"},
+    {idMoveDown, nullptr, "Moves the left picture down by Delta pixels"},
+    {idOffsetText, nullptr,
+     "How far the left picture is shifted, in pixels: dX to the right, dY "
+     "upwards"},
+    {idStepSpinner, "Delta",
+     "How many pixels U, D, L and R move the left picture at each press"},
+    {M_OK, nullptr,
+     "Closes the Adjustments dialog; its settings stay until the program "
+     "ends"},
+};
+
 // Room for a format with two 32-bit values, each written in full.
 constexpr int kTextSize = 64;
 
@@ -58,6 +87,7 @@ constexpr int kTextSize = 64;
 AdjDialog::AdjDialog(vWindow *parent, const char *title)
     : vDialog(parent, 0, title) {
   AddDialogCmds(adjustmentCommands);
+  AddAccessibleTexts(adjustmentAccessibleTexts);
 }
 
 AdjDialog::~AdjDialog() = default;

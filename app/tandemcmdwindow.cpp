@@ -73,6 +73,13 @@ vStatus statusBar[] = {
 };
 // clang-format on
 
+// The tip of "3D Adjust" reads badly aloud.
+constexpr vAccessibleText commandBarAccessibleTexts[] = {
+    {idAdjust, nullptr,
+     "Opens the Adjustments dialog: colour, brightness and the left "
+     "picture's position for the next Zeb 3D"},
+};
+
 // Copies text into a 256-character buffer, cut at 255 characters.
 void CopyName(char *to, const char *from) {
   std::snprintf(to, kFileNameSize, "%.255s", from);
@@ -85,6 +92,7 @@ TandemCmdWindow::TandemCmdWindow(const char *name, int width, int height)
   menuPane = new vMenuPane(menuBar);
   AddPane(menuPane);
   commandPane = new vCommandPane(commandBar);
+  commandPane->AddAccessibleTexts(commandBarAccessibleTexts);
   AddPane(commandPane);
   canvasPane = new TandemCanvasPane;
   AddPane(canvasPane);

@@ -12,6 +12,9 @@ layout puts them.
       "status bar") and name, in a program with that process id if given.
       Exits with status 1 when none shows up within the time (30 seconds
       unless given).
+  atspi_widget.py describe [--pid PID] [--timeout SECONDS] ROLE NAME
+      Prints the accessible description of that widget once it shows, as
+      find does.
   atspi_widget.py count [--pid PID] ROLE NAME
       Prints how many widgets of that role and name the program has, shown
       or not.
@@ -61,20 +64,25 @@ def rectangle(node):
     return extents.x, extents.y, extents.width, extents.height
 
 
-def find(pid, role, name):
+def find(pid, role, name, report):
     try:
         for app in applications(pid):
             for node in walk(app):
                 if matches(node, role, name) and showing(node):
-                    return rectangle(node)
+                    return report(node)
     except gi.repository.GLib.Error:
         pass  # a widget went away while the tree was walked: look again
     return None
 
 
+def description(node):
+    return (node.get_description(),)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["ready", "find", "count"])
+    parser.add_argument("command",
+                        choices=["ready", "find", "describe", "count"])
     parser.add_argument("role", nargs="?")
     parser.add_argument("name", nargs="?")
     parser.add_argument("--pid", type=int)
@@ -85,15 +93,16 @@ def main():
         Atspi.get_desktop(0).get_child_count()
         return 0
     if args.role is None or args.name is None:
-        parser.error("find and count need a ROLE and a NAME")
+        parser.error(f"{args.command} needs a ROLE and a NAME")
     if args.command == "count":
         found = sum(1 for app in applications(args.pid) for node in walk(app)
                     if matches(node, args.role, args.name))
         print(found)
         return 0
+    report = rectangle if args.command == "find" else description
     deadline = time.monotonic() + args.timeout
     while True:
-        found = find(args.pid, args.role, args.name)
+        found = find(args.pid, args.role, args.name, report)
         if found is not None:
             print(*found)
             return 0

@@ -1,5 +1,6 @@
 #include "v/vcanvaspane.h"
 
+#include "v/vaccessiblepanel.h"
 #include "v/vmemorydc.h"
 
 #include <QApplication>
@@ -109,6 +110,14 @@ vCanvasPane::vCanvasPane() : vPane(Canvas) {
   grid->addWidget(hBar, 1, 0);
   hBar->hide();
   vBar->hide();
+  // A screen reader tells the bars apart by their names.
+  vAccessiblePanel::Expose(area, QAccessible::Graphic);
+  hBar->setAccessibleName(QStringLiteral("Horizontal"));
+  hBar->setAccessibleDescription(
+      QStringLiteral("Scrolls the picture left and right"));
+  vBar->setAccessibleName(QStringLiteral("Vertical"));
+  vBar->setAccessibleDescription(
+      QStringLiteral("Scrolls the picture up and down"));
   ApplyBar(hBar, hState);
   ApplyBar(vBar, vState);
   ConnectBar(hBar, hState, true);

@@ -84,6 +84,7 @@ void vCommandPane::Attach(vWindow *window) {
       control->setToolTip(vTableText(c->tip));
       control->setAccessibleDescription(vTableText(c->tip));
     }
+    vApplyAccessibleText(control, vAccessibleTextOf(accessibleTexts, c->cmdId));
     control->setEnabled(c->Sensitive != 0);
     if (c->attrs & CA_Hidden)
       control->hide();

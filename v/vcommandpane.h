@@ -2,6 +2,7 @@
 #define V_VCOMMANDPANE_H
 
 #include "v/commandobject.h"
+#include "v/vaccessibletext.h"
 #include "v/vpane.h"
 
 #include <map>
@@ -17,6 +18,9 @@ public:
   explicit vCommandPane(CommandObject *commands);
   explicit vCommandPane(vStatus *status);
 
+  // Names and descriptions for assistive technology beside the table's;
+  // given before the pane is added to its window.
+  void AddAccessibleTexts(vAccessibleTexts texts) { accessibleTexts = texts; }
   void Attach(vWindow *window) override;
   bool SetItemString(ItemVal id, const char *str) override;
   // The control made for an id, or null.
@@ -24,6 +28,7 @@ public:
 
 private:
   CommandObject *commands = nullptr;
+  vAccessibleTexts accessibleTexts;
   std::map<ItemVal, QWidget *> items;
   std::map<ItemVal, QLabel *> texts;
 };

@@ -194,6 +194,8 @@ void vDialog::BuildControls() {
     auto kept = keptValues.find(c->cmdId);
     const int value = kept == keptValues.end() ? c->retVal : kept->second;
     const vDialogControl made = vDialogControl::Make(*c, window, value, report);
+    vApplyAccessibleText(made.widget,
+                         vAccessibleTextOf(accessibleTexts, c->cmdId));
     items[c->cmdId] = made.widget;
     controls.push_back(made.widget);
     natural.push_back({0, 0, made.size.width(), made.size.height()});

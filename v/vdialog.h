@@ -2,6 +2,7 @@
 #define V_VDIALOG_H
 
 #include "v/commandobject.h"
+#include "v/vaccessibletext.h"
 #include "v/vdefs.h"
 #include "v/vdialoglayout.h"
 
@@ -29,6 +30,8 @@ public:
   virtual void DialogDisplayed();
 
   void AddDialogCmds(CommandObject *commands);
+  // Names and descriptions for assistive technology beside the table's.
+  void AddAccessibleTexts(vAccessibleTexts texts) { accessibleTexts = texts; }
   void ShowDialog(const char *message);
   void CloseDialog();
   int IsDisplayed() const;
@@ -53,6 +56,7 @@ private:
 
   std::string title;
   CommandObject *commands = nullptr;
+  vAccessibleTexts accessibleTexts;
   QPointer<QDialog> window;
   std::map<ItemVal, QPointer<QWidget>> items;
   // Slider and spinner values, which outlive the dialog's window.

@@ -4,9 +4,11 @@
 #include "v/vnoticedialog.h"
 #include "v/vwindow.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <cstring>
 
@@ -48,6 +50,36 @@ int ChosenFilter(const QString &selected,
       return static_cast<int>(i);
   }
   return -1;
+}
+
+// Qt's dialog does not tie its two boxes to the labels beside them, so a
+// screen reader would name each by its current entry alone.
+void LabelTheBoxes(QFileDialog &dialog) {
+  const struct {
+    const char *label;
+    const char *box;
+  } pairs[] = {{"lookInLabel", "lookInCombo"},
+               {"fileTypeLabel", "fileTypeCombo"}};
+  for (const auto &pair : pairs) {
+    auto *label = dialog.findChild<QLabel *>(pair.label);
+    auto *box = dialog.findChild<QWidget *>(pair.box);
+    if (label && box && !label->buddy())
+      label->setBuddy(box);
+  }
+}
+
+// Asks before a new file is made.
+bool CreateAsked(QWidget *dialog, const QString &name) {
+  QMessageBox box(
+      QMessageBox::Question, dialog->windowTitle(),
+      QStringLiteral("%1 does not exist.\nDo you want to create it?").arg(name),
+      QMessageBox::Yes | QMessageBox::No, dialog);
+  box.button(QMessageBox::Yes)
+      ->setAccessibleDescription(QStringLiteral("Creates the file"));
+  box.button(QMessageBox::No)
+      ->setAccessibleDescription(
+          QStringLiteral("Goes back to choose another name"));
+  return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -117,18 +149,14 @@ int vFileSelect::Select(bool save, const char *prompt, char *fileName,
   if (!prefilled.empty())
     dialog.selectFile(start.fileName());
 
+  LabelTheBoxes(dialog);
   for (;;) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
       return 0;
     const QString chosen = dialog.selectedFiles().first();
-    if (save && !QFileInfo::exists(chosen)) {
-      const auto create = QMessageBox::question(
-          &dialog, dialog.windowTitle(),
-          QStringLiteral("%1 does not exist.\nDo you want to create it?")
-              .arg(QFileInfo(chosen).fileName()));
-      if (create != QMessageBox::Yes)
-        continue;
-    }
+    if (save && !QFileInfo::exists(chosen) &&
+        !CreateAsked(&dialog, QFileInfo(chosen).fileName()))
+      continue;
     const int chosenFilter = ChosenFilter(dialog.selectedNameFilter(), filters);
     if (!Accept(chosen.toLocal8Bit().toStdString(), fileName, maxLen))
       return 0;

@@ -24,6 +24,12 @@ TandemCanvasPane::TandemCanvasPane()
   leftCanvas->Clear();
   rightCanvas->Clear();
   anaglyphCanvas->Clear();
+  QWidget *area = DrawingArea();
+  area->setAccessibleName(QStringLiteral("Picture"));
+  area->setAccessibleDescription(QStringLiteral(
+      "The picture on view. Click a feature in the left picture, then the "
+      "same feature in the right one, to line the two up with Adjust in the "
+      "Adjustments dialog"));
 }
 
 TandemCanvasPane::~TandemCanvasPane() {

@@ -9,6 +9,9 @@
 
 namespace {
 
+// How long a wait for the X server or Qt may take, on a busy machine.
+constexpr int kPatienceMs = 30000;
+
 // Runs on Qt's X platform only, in an X server without a window manager:
 // the test frames the modal window itself, the way a window manager does
 // when it has just taken a window.
@@ -70,18 +73,18 @@ TEST_F(KeepCentredX11Test, CentresTheInsideWhileTheFrameIsBeingMade) {
   QWidget under;
   under.setGeometry(100, 80, 700, 500);
   under.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&under, kPatienceMs));
   QDialog modal(&under);
   modal.setFixedSize(183, 100);
   vKeepCentred centred(&modal, &under);
   modal.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal, kPatienceMs));
   const auto window = static_cast<xcb_window_t>(modal.winId());
 
   FrameTiny(window, modal.size());
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return modal.geometry().topLeft() == QPoint(1, 21);
-  })) << "Qt did not see its new frame";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return modal.geometry().topLeft() == QPoint(1, 21); }, kPatienceMs))
+      << "Qt did not see its new frame";
   ASSERT_LT(modal.frameGeometry().width(), modal.width())
       << "Qt sees a whole frame already";
   under.move(160, 120);
@@ -90,7 +93,7 @@ TEST_F(KeepCentredX11Test, CentresTheInsideWhileTheFrameIsBeingMade) {
         OnScreen(window) + QPoint(183 / 2, 100 / 2) - under.geometry().center();
     return std::abs(offset.x()) <= 3 && std::abs(offset.y()) <= 3;
   };
-  EXPECT_TRUE(QTest::qWaitFor(insideCentred, 20000))
+  EXPECT_TRUE(QTest::qWaitFor(insideCentred, kPatienceMs))
       << "inside at " << OnScreen(window).x() << "," << OnScreen(window).y()
       << ", the other window's at " << under.geometry().x() << ","
       << under.geometry().y();

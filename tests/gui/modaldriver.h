@@ -47,7 +47,7 @@ private:
     Ready ready;
     Act act;
   };
-  static constexpr int kPatienceMs = 10000;
+  static constexpr int kPatienceMs = 30000;
 
   void Poll() {
     QWidget *modal = QApplication::activeModalWidget();

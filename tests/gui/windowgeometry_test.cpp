@@ -5,6 +5,7 @@
 #include "v/vmenupane.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,10 +16,26 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <chrono>
 
 namespace {
 
 constexpr std::uint32_t kRed = 0xFF0000;
+
+// Counts the events the application hands to any of its objects while it
+// is installed.
+class EventCount : public QObject {
+public:
+  EventCount() { QApplication::instance()->installEventFilter(this); }
+  ~EventCount() override { QApplication::instance()->removeEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *) override {
+    ++count;
+    return false;
+  }
+};
 
 // The main window over a red picture larger than it, in a frame of a known
 // size, everything painted.
@@ -34,15 +51,21 @@ protected:
     picture.height = 700;
     picture.color = [](int, int) { return kRed; };
     Load(idLoadLeft, Write("red.tga", picture));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 30000));
     Settle();
   }
 
+  // Handles events until a round of them brings no more: every move,
+  // resize, layout and paint that the last change caused is done.
   static void Settle() {
-    for (int i = 0; i < 5; ++i) {
+    EventCount events;
+    const QDeadlineTimer patience(std::chrono::seconds(30));
+    do {
+      events.count = 0;
       QApplication::processEvents();
-      QTest::qWait(10);
-    }
+    } while (events.count > 0 && !patience.hasExpired());
+    if (events.count > 0)
+      ADD_FAILURE() << "the window never settled";
   }
 
   // What the frame shows on the screen, not a fresh rendering of it.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -78,6 +79,17 @@ protected:
     return Entries() == kSavers;
   }
 
+  // Whether the kernel throws the signal away for the child: then sending it
+  // changes nothing, at once.
+  bool ChildIgnores(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigIgn:", 0) == 0)
+        return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+  }
+
   // The signal that ended the child, 0 if it exited or is still running.
   int EndedBy() {
     int status = 0;
@@ -106,8 +118,8 @@ TEST_F(TemporaryFilesTest, SignalRemovesEveryTemporaryFileAndEndsTheProcess) {
 TEST_F(TemporaryFilesTest, IgnoredSignalStaysIgnored) {
   StartSaving(true);
   ASSERT_TRUE(AllSaving());
+  EXPECT_TRUE(ChildIgnores(SIGHUP)) << "a hang-up would be handled";
   ASSERT_EQ(kill(child, SIGHUP), 0);
-  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the hang-up ended it";
   EXPECT_EQ(Entries(), kSavers);
   ASSERT_EQ(kill(child, SIGTERM), 0);

@@ -23,7 +23,6 @@ fi
 source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xsession.sh"
 
 build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
 has_batch=$2
 has_man=$3
 work=$(mktemp -d)
@@ -107,34 +106,24 @@ out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/
 pass
 
 start_window_manager || fail "openbox did not start"
-/usr/bin/python3 "$here/../atspi_widget.py" ready || fail "no accessibility bus"
-click() { # role name: clicks the program's widget of that role and name
-  local x y w h
-  read -r x y w h < <(/usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" "$1" "$2") ||
-    fail "no $1 '$2' to click"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-}
+start_accessibility_bus || fail "no accessibility bus"
 
 (cd / && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$prefix/bin/lumivex") >"$work/out.log" 2>&1 &
 pid=$!
-frame=$(timeout 20 bash -c "$(declare -f window_of); window_of '^Lumivex$'") ||
-  fail "no frame window 'Lumivex' from the installed program"
+frame=$(wait_window "$patience" '^Lumivex$') || fail "no frame window 'Lumivex' from the installed program"
 # The installed folder has no settings file yet: a notice says it is made.
-notice=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Notice$'") ||
-  fail "no notice about the new settings file"
-sleep 0.5
-xdotool windowactivate --sync "$notice" key --clearmodifiers Return
-sleep 0.5
+notice=$(wait_window "$patience" '^Notice$') || fail "no notice about the new settings file"
+activate "$notice"
+xdotool key --clearmodifiers Return
+wait_until "$patience" window_gone "$notice" || fail "the notice stayed after Return"
 # The help file is found beside the installed program: Help > Contents.
-xdotool windowactivate --sync "$frame"
-click 'menu item' ' Help '
-click 'menu item' Contents
-help=$(timeout 10 bash -c "$(declare -f window_of); window_of '^Lumivex Help$'") ||
-  fail "Help > Contents shows no help in the installed program"
+activate "$frame"
+choose ' Help ' Contents
+help=$(wait_window "$patience" '^Lumivex Help$') || fail "Help > Contents shows no help in the installed program"
 wmctrl -i -c "$help"
-sleep 0.5
+wait_until "$patience" window_gone "$help" || fail "the help viewer did not close"
 wmctrl -i -c "$frame"
-wait_for_exit "$pid" 20 || fail "installed program did not end"
+wait_for_exit "$pid" "$patience" || fail "installed program did not end"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit code $status"; }

@@ -6,12 +6,13 @@
 # close box. Each time the program must end with exit code 0 having written
 # Tandem.ini, beside the executable, exactly once, also with the Adjustments
 # dialog open. On the way it checks what a user sees: every window shows the
-# program's eye icon, notices stand over the frame's centre, Qt's own
-# command-line options have no effect, shrinking the main window or Window >
-# Cascade leaves no picture of the old window behind, without a display or
-# with one where no X server answers the program says so in one line and
-# ends with status 1, and when its display goes away it ends with status 1,
-# writing nothing and without a crash.
+# program's eye icon, notices stand over the frame's centre, the notice's
+# OK and the Adjustments dialog's slider, spinner and " Hide " tell a screen
+# reader what they do, Qt's own command-line options have no effect,
+# shrinking the main window or Window > Cascade leaves no picture of the old
+# window behind, without a display or with one where no X server answers the
+# program says so in one line and ends with status 1, and when its display
+# goes away it ends with status 1, writing nothing and without a crash.
 # Usage: realwindow_test.sh PATH_TO_TANDEM [SCREENSHOT.png]
 set -euo pipefail
 
@@ -26,7 +27,6 @@ source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xsession.sh"
 
 tandem=$1
 shot=${2:-}
-here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 runtime_dir_in "$work"
@@ -43,50 +43,7 @@ pass() { checked=$((checked + 1)); }
 ini_holds_expected() { [ "$(cat "$ini" 2>/dev/null)" = "$expected" ]; }
 
 start_window_manager || fail "openbox did not start"
-/usr/bin/python3 "$here/../atspi_widget.py" ready || fail "no accessibility bus"
-
-# Every wait below is for a state, with an upper bound that only a program
-# that never gets there reaches, even on a machine busy with other work.
-patience=30
-
-# The rectangle "X Y WIDTH HEIGHT" of the program's widget of this role and
-# name, once it shows.
-widget() { /usr/bin/python3 "$here/../atspi_widget.py" find --pid "$pid" --timeout "$patience" "$@"; }
-# Moves the pointer and waits until it is there (xdotool's own wait does
-# not end when it is there already).
-move_to() { # x y
-  [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$1 y:$2" ] ||
-    xdotool mousemove --sync "$1" "$2"
-}
-click_at_centre() { # x y width height
-  move_to $(($1 + $3 / 2)) $(($2 + $4 / 2))
-  xdotool click 1
-}
-click() { # role name
-  local x y w h
-  read -r x y w h < <(widget "$1" "$2") || fail "no $1 '$2' to click"
-  click_at_centre "$x" "$y" "$w" "$h"
-}
-# A menu's items show in a window of their own, which the window manager
-# leaves alone; the accessibility bus may say they show before that window
-# is mapped, and a click there would go to the window under it.
-popup_under() { # x y
-  local id
-  move_to "$1" "$2"
-  id=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
-  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'
-}
-choose() { # menu item
-  local x y w h
-  click 'menu item' "$1"
-  read -r x y w h < <(widget 'menu item' "$2") || fail "no menu item '$2' in $1"
-  wait_until "$patience" popup_under $((x + w / 2)) $((y + h / 2)) ||
-    fail "the menu $1 did not show its items"
-  click_at_centre "$x" "$y" "$w" "$h"
-}
-activate() { # window
-  timeout "$patience" xdotool windowactivate --sync "$1" || fail "window $1 did not become active"
-}
+start_accessibility_bus || fail "no accessibility bus"
 
 start() { start_program "$work/Stereo" "$@"; }
 start_program() { # program [arguments...]
@@ -216,6 +173,7 @@ answer_notice() { # what
   shows_eye_icon "$notice" "the notice"
   centred_over_frame "$notice" "the notice: $1"
   [ -n "$shot" ] && import -window root "${shot%.png}-notice.png"
+  described 'push button' OK 'Closes the notice'
   activate "$notice"
   xdotool key --clearmodifiers Return
   wait_until "$patience" window_gone "$notice" || fail "the notice stayed after Return: $1"
@@ -303,6 +261,9 @@ open_adjustments() {
   local dialog ax ay x y
   dialog=$(wait_window "$patience" '^Adjustments$') || fail "no Adjustments dialog after 3D Adjust"
   shows_eye_icon "$dialog" "the Adjustments dialog"
+  described slider Brightness 'Makes the next anaglyph darker or lighter: 0 takes 50 from every channel, 100 adds 50, 50 in the middle changes nothing'
+  described 'spin button' Delta 'How many pixels U, D, L and R move the left picture at each press'
+  described 'push button' ' Hide ' 'Closes the Adjustments dialog; its settings stay until the program ends'
   read -r ax ay _ _ < <(widget 'layered pane' '') || fail "no window area"
   wait_until "$patience" beside_view "$dialog" "$ax" "$ay" && return
   read -r x y < <(dialog_corner "$dialog")
