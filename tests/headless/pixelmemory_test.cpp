@@ -80,12 +80,13 @@ public:
   explicit NestedMemoryGroup(std::size_t limit) : problem(Make(limit)) {}
   ~NestedMemoryGroup() {
     for (const std::string &group : {leaf, parent}) {
-      // A group just left by its last process can take a moment to go.
-      for (int attempt = 0; !group.empty() && attempt < 100; ++attempt) {
-        if (rmdir(group.c_str()) == 0 || errno == ENOENT)
-          break;
+      // A group just left by its last process can take a moment to go:
+      // it is removed once it can be, within a generous bound.
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!group.empty() && rmdir(group.c_str()) != 0 && errno != ENOENT &&
+             std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
     }
   }
   NestedMemoryGroup(const NestedMemoryGroup &) = delete;
