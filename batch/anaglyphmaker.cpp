@@ -1,7 +1,8 @@
 #include "batch/anaglyphmaker.h"
 
 #include "batch/align/alignmentfinder.h"
-#include "batch/align/leftwarp.h"
+#include "batch/align/bandworkers.h"
+#include "batch/align/warpedeyerows.h"
 #include "batch/anaglyphpipeline.h"
 #include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
@@ -66,19 +67,25 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
   return {};
 }
 
-// The whole of an eye in memory: the decoded picture itself, or a copy of a
-// TGA file's rows in `copy`. False when the memory cannot hold the copy.
-bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
-  if (const auto *decoded = dynamic_cast<const DecodedEyeRows *>(&eye)) {
-    view = ViewOf(decoded->Picture());
-    return true;
+// The whole of an eye in memory, for the warp: the decoded picture itself,
+// taken from `eye`, or a copy of a TGA file's rows, read on up to `threads`
+// threads. Null, and `eye` as it was, when the memory cannot hold the copy.
+std::unique_ptr<DecodedEyeRows> WholePicture(std::unique_ptr<EyeRows> &eye,
+                                             int threads) {
+  if (auto *decoded = dynamic_cast<DecodedEyeRows *>(eye.get())) {
+    eye.release();
+    return std::unique_ptr<DecodedEyeRows>(decoded);
   }
-  if (!AllocatePicture(eye.Width(), eye.Height(), copy).Ok())
-    return false;
-  for (int y = 0; y < eye.Height(); ++y)
-    std::memcpy(copy.Row(y), eye.Row(y, copy.Row(y)), copy.RowBytes());
-  view = ViewOf(copy);
-  return true;
+  DecodedPicture copy;
+  if (!AllocatePicture(eye->Width(), eye->Height(), copy).Ok())
+    return nullptr;
+  RunInBands(copy.height, threads, 16, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      if (const std::uint8_t *row = eye->Row(y, copy.Row(y));
+          row != copy.Row(y))
+        std::memcpy(copy.Row(y), row, copy.RowBytes());
+  });
+  return std::make_unique<DecodedEyeRows>(std::move(copy));
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -215,12 +222,6 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
                           PairOutcome &made) {
   const int width = right.rows->Width();
   const int height = right.rows->Height();
-  DecodedPicture leftCopy;
-  DecodedPicture rightCopy;
-  PictureView leftView;
-  PictureView rightView;
-  PairAlignment found;
-  found.failure = AlignmentFailure::kNoMemory;
   AlignmentRequest request;
   request.terms = *settings.autoAlign == AutoAlignMode::kKeystone
                       ? ModelTerms::kKeystone
@@ -228,20 +229,15 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   request.threads = settings.save.threads;
   if (settings.rig)
     request.given = settings.rig->fit.model;
-  if (WholePicture(*left.rows, leftCopy, leftView) &&
-      WholePicture(*right.rows, rightCopy, rightView))
-    found = FindAlignment(leftView, rightView, request);
+  const PairAlignment found = FindAlignment(*left.rows, *right.rows, request);
   AppliedAlignment applied =
       ApplyAlignment(found, *settings.autoAlign, settings.window, settings.dx,
                      settings.dy, width, height);
   if (applied.warpLeft && !settings.autoOnly) {
-    DecodedPicture warped;
-    if (AllocatePicture(width, height, warped).Ok() &&
-        WarpLeftPicture(
-            leftView,
-            {warped.pixels.get(), width, height, warped.RowBytes(), 3},
-            applied.warp, settings.save.threads)) {
-      left.rows = std::make_unique<DecodedEyeRows>(std::move(warped));
+    if (std::unique_ptr<DecodedEyeRows> whole =
+            WholePicture(left.rows, settings.save.threads)) {
+      left.rows =
+          std::make_unique<WarpedEyeRows>(std::move(whole), applied.warp);
       crop = applied.crop;
     } else {
       // Without room for the warp, the pair is still shifted as found.
@@ -269,16 +265,9 @@ PairOutcome AnaglyphMaker::Match(const PairFiles &files, PairMatches &matches) {
     OpenedEye right;
     made = Open(files, left, right);
     if (made.outcome == Outcome::kOk) {
-      DecodedPicture leftCopy;
-      DecodedPicture rightCopy;
-      PictureView leftView;
-      PictureView rightView;
-      matches.failure = AlignmentFailure::kNoMemory;
       AlignmentRequest request;
       request.threads = settings.save.threads;
-      if (WholePicture(*left.rows, leftCopy, leftView) &&
-          WholePicture(*right.rows, rightCopy, rightView))
-        matches = MatchPair(leftView, rightView, request);
+      matches = MatchPair(*left.rows, *right.rows, request);
     }
   } catch (const std::bad_alloc &) {
     matches.failure = AlignmentFailure::kNoMemory;

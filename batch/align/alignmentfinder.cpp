@@ -351,18 +351,18 @@ struct Matched {
   std::vector<TileShift> features;
 };
 
-Matched Match(const PictureView &left, const PictureView &right,
+Matched Match(const EyeRows &left, const EyeRows &right,
               const AlignmentRequest &request) {
   Matched matched;
   PairMatches &out = matched.matches;
-  out.width = left.width;
-  out.height = left.height;
-  if (left.width != right.width || left.height != right.height) {
+  out.width = left.Width();
+  out.height = left.Height();
+  if (left.Width() != right.Width() || left.Height() != right.Height()) {
     out.failure = AlignmentFailure::kSizesDiffer;
     return matched;
   }
-  const int width = left.width;
-  const int height = left.height;
+  const int width = left.Width();
+  const int height = left.Height();
   const int factor = FactorFor(width, height, kWorkingPixels);
   if (width / factor < 2 * kTileSize || height / factor < 2 * kTileSize) {
     out.failure = AlignmentFailure::kTooSmall;
@@ -410,15 +410,15 @@ double ToleranceFor(const PairMatches &matches) {
              : 1.0;
 }
 
-PairAlignment Align(const PictureView &left, const PictureView &right,
+PairAlignment Align(const EyeRows &left, const EyeRows &right,
                     const AlignmentRequest &request) {
   Matched matched = Match(left, right, request);
   const PairMatches &matches = matched.matches;
   const int tried = static_cast<int>(matches.shifts.size());
   if (matches.failure != AlignmentFailure::kNone)
     return NotFound(matches.failure, tried);
-  const int width = left.width;
-  const int height = left.height;
+  const int width = left.Width();
+  const int height = left.Height();
   PairAlignment alignment;
   if (request.given) {
     alignment.model = *request.given;
@@ -467,7 +467,7 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
   return "unknown";
 }
 
-PairMatches MatchPair(const PictureView &left, const PictureView &right,
+PairMatches MatchPair(const EyeRows &left, const EyeRows &right,
                       const AlignmentRequest &request) {
   try {
     return Match(left, right, request).matches;
@@ -478,7 +478,7 @@ PairMatches MatchPair(const PictureView &left, const PictureView &right,
   }
 }
 
-PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
+PairAlignment FindAlignment(const EyeRows &left, const EyeRows &right,
                             const AlignmentRequest &request) {
   try {
     return Align(left, right, request);

@@ -2,6 +2,7 @@
 
 #include "batch/align/bandworkers.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -17,30 +18,42 @@ GreyImage::GreyImage(int width, int height)
     : width(width), height(height),
       pixels(static_cast<std::size_t>(width) * height) {}
 
-GreyImage GreyImage::Downscaled(const PictureView &picture, int factor,
-                                int threads) {
-  GreyImage grey(picture.width / factor, picture.height / factor);
-  // Each weighted sum is at most factor^2 x 256 x 255: 64 bits hold it for
-  // any picture.
+GreyImage GreyImage::Downscaled(const EyeRows &eye, int factor, int threads) {
+  GreyImage grey(eye.Width() / factor, eye.Height() / factor);
+  // A channel's sum over a block is at most factor^2 x 255: 32 bits hold it
+  // for blocks of up to 4096 x 4096, the weighted sum is taken in 64.
   const float toLevel =
       static_cast<float>(1.0 / (256.0 * static_cast<double>(factor) * factor));
   RunInBands(grey.height, threads, 8, [&](int begin, int end) {
-    std::vector<std::uint64_t> sums(grey.width);
+    std::vector<std::uint8_t> scratch(3 *
+                                      static_cast<std::size_t>(eye.Width()));
+    std::vector<std::uint32_t> sums(3 * static_cast<std::size_t>(grey.width));
     for (int y = begin; y < end; ++y) {
       std::fill(sums.begin(), sums.end(), 0);
       for (int dy = 0; dy < factor; ++dy) {
-        const std::uint8_t *in = picture.Row(y * factor + dy);
-        for (int x = 0; x < grey.width; ++x) {
-          std::uint64_t sum = 0;
-          for (int dx = 0; dx < factor; ++dx, in += picture.bytesPerPixel)
-            sum +=
-                kBlueWeight * in[0] + kGreenWeight * in[1] + kRedWeight * in[2];
-          sums[x] += sum;
+        const std::uint8_t *in = eye.Row(y * factor + dy, scratch.data());
+        std::uint32_t *sum = sums.data();
+        for (int x = 0; x < grey.width; ++x, sum += 3) {
+          std::uint32_t blue = 0;
+          std::uint32_t green = 0;
+          std::uint32_t red = 0;
+          for (int dx = 0; dx < factor; ++dx, in += 3) {
+            blue += in[0];
+            green += in[1];
+            red += in[2];
+          }
+          sum[0] += blue;
+          sum[1] += green;
+          sum[2] += red;
         }
       }
       float *out = grey.Row(y);
-      for (int x = 0; x < grey.width; ++x)
-        out[x] = static_cast<float>(sums[x]) * toLevel;
+      const std::uint32_t *sum = sums.data();
+      for (int x = 0; x < grey.width; ++x, sum += 3)
+        out[x] = static_cast<float>(std::uint64_t{kBlueWeight} * sum[0] +
+                                    std::uint64_t{kGreenWeight} * sum[1] +
+                                    std::uint64_t{kRedWeight} * sum[2]) *
+                 toLevel;
     }
   });
   return grey;

@@ -1,7 +1,5 @@
 #include "batch/align/leftwarp.h"
 
-#include "batch/align/bandworkers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -69,19 +67,44 @@ bool Inside(double sx, double sy, int width, int height) {
   return sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5;
 }
 
-template <int kSourceBytes, int kTargetBytes>
+// The pixel at `out` interpolated between a and b above c and d, `wx` and
+// `wy` (in steps of 1/1024) from a.
+void Blend(const std::uint8_t *a, const std::uint8_t *b, const std::uint8_t *c,
+           const std::uint8_t *d, std::uint32_t wx, std::uint32_t wy,
+           std::uint8_t *out) {
+  for (int k = 0; k < 3; ++k) {
+    const std::uint32_t upper = a[k] * (kOne - wx) + b[k] * wx;
+    const std::uint32_t lower = c[k] * (kOne - wx) + d[k] * wx;
+    out[k] = static_cast<std::uint8_t>(
+        (upper * (kOne - wy) + lower * wy + kHalfOfProduct) >>
+        (2 * kWeightBits));
+  }
+}
+
 void WarpRow(const PictureView &source, std::uint8_t *out,
              const WarpInverse &inverse, const SourceLine &line) {
   const int width = source.width;
   const int height = source.height;
   const double lastX = width - 1;
   const double lastY = height - 1;
-  for (int x = 0; x < width; ++x, out += kTargetBytes) {
+  // Short of these, the four source pixels lie inside the picture as they
+  // are; only at its edges must they be clamped.
+  const double innerX = lastX - 1.0 / kOne;
+  const double innerY = lastY - 1.0 / kOne;
+  const std::size_t pitch = source.pitch;
+  for (int x = 0; x < width; ++x, out += 3) {
     double sx;
     double sy;
     inverse.Locate(line, x, sx, sy);
-    if constexpr (kTargetBytes == 4)
-      out[3] = 255;
+    if (sx >= 0 && sx < innerX && sy >= 0 && sy < innerY) {
+      const auto fixedX = static_cast<std::uint32_t>(sx * kOne + 0.5);
+      const auto fixedY = static_cast<std::uint32_t>(sy * kOne + 0.5);
+      const std::uint8_t *a = source.pixels + (fixedY >> kWeightBits) * pitch +
+                              3 * std::size_t{fixedX >> kWeightBits};
+      Blend(a, a + 3, a + pitch, a + pitch + 3, fixedX & (kOne - 1),
+            fixedY & (kOne - 1), out);
+      continue;
+    }
     if (!Inside(sx, sy, width, height)) {
       out[0] = out[1] = out[2] = 0;
       continue;
@@ -93,35 +116,13 @@ void WarpRow(const PictureView &source, std::uint8_t *out,
         static_cast<std::uint32_t>(std::clamp(sy, 0.0, lastY) * kOne + 0.5);
     const int x0 = static_cast<int>(fixedX >> kWeightBits);
     const int y0 = static_cast<int>(fixedY >> kWeightBits);
-    const std::uint32_t wx = fixedX & (kOne - 1);
-    const std::uint32_t wy = fixedY & (kOne - 1);
     const int x1 = std::min(x0 + 1, width - 1);
     const int y1 = std::min(y0 + 1, height - 1);
     const std::uint8_t *top = source.Row(y0);
     const std::uint8_t *bottom = source.Row(y1);
-    const std::uint8_t *a = top + x0 * kSourceBytes;
-    const std::uint8_t *b = top + x1 * kSourceBytes;
-    const std::uint8_t *c = bottom + x0 * kSourceBytes;
-    const std::uint8_t *d = bottom + x1 * kSourceBytes;
-    for (int k = 0; k < 3; ++k) {
-      const std::uint32_t upper = a[k] * (kOne - wx) + b[k] * wx;
-      const std::uint32_t lower = c[k] * (kOne - wx) + d[k] * wx;
-      out[k] = static_cast<std::uint8_t>(
-          (upper * (kOne - wy) + lower * wy + kHalfOfProduct) >>
-          (2 * kWeightBits));
-    }
+    Blend(top + 3 * x0, top + 3 * x1, bottom + 3 * x0, bottom + 3 * x1,
+          fixedX & (kOne - 1), fixedY & (kOne - 1), out);
   }
-}
-
-template <int kSourceBytes, int kTargetBytes>
-void WarpRows(const PictureView &source, const MutablePictureView &target,
-              const LeftWarp &warp, int threads) {
-  const WarpInverse inverse(warp, source.width, source.height);
-  RunInBands(source.height, threads, 16, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y)
-      WarpRow<kSourceBytes, kTargetBytes>(source, target.Row(y), inverse,
-                                          inverse.Line(y));
-  });
 }
 
 } // namespace
@@ -134,27 +135,10 @@ WarpSource SourceOf(const LeftWarp &warp, int width, int height, int x, int y) {
   return source;
 }
 
-bool WarpLeftPicture(const PictureView &source,
-                     const MutablePictureView &target, const LeftWarp &warp,
-                     int threads) {
-  if (source.width != target.width || source.height != target.height ||
-      !(warp.scale > 0))
-    return false;
-  const int kind = source.bytesPerPixel * 10 + target.bytesPerPixel;
-  switch (kind) {
-  case 33:
-    WarpRows<3, 3>(source, target, warp, threads);
-    return true;
-  case 34:
-    WarpRows<3, 4>(source, target, warp, threads);
-    return true;
-  case 43:
-    WarpRows<4, 3>(source, target, warp, threads);
-    return true;
-  case 44:
-    WarpRows<4, 4>(source, target, warp, threads);
-    return true;
-  default:
-    return false;
-  }
+LeftWarper::LeftWarper(const PictureView &source, const LeftWarp &warp)
+    : source(source), warp(warp) {}
+
+void LeftWarper::Row(int y, std::uint8_t *out) const {
+  const WarpInverse inverse(warp, source.width, source.height);
+  WarpRow(source, out, inverse, inverse.Line(y));
 }

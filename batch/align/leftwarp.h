@@ -3,6 +3,8 @@
 
 #include "batch/pictureview.h"
 
+#include <cstdint>
+
 // A correction of the left picture: turned clockwise as seen on the screen
 // by `rotationDegrees` and scaled by `scale` about its centre, then moved
 // down by `shiftDown` pixels (usually the fraction of the vertical offset
@@ -28,18 +30,27 @@ struct WarpSource {
 };
 WarpSource SourceOf(const LeftWarp &warp, int width, int height, int x, int y);
 
-// Fills `target` with `source` corrected by `warp`: what lay at p in the
-// source lies at A (p - c) + c + (0, shiftDown + keystone) in the target, A
-// the rotation and scale and c the picture's centre. Each target pixel is
-// interpolated bilinearly from the four source pixels around where it comes
-// from, with weights in steps of 1/1024, so a warp that moves every pixel by
-// whole pixels copies them unchanged. A target pixel whose source lies
-// outside the picture is black; the crop of the anaglyph leaves such pixels
-// out. Rows are shared out on up to `threads` threads (0: one per core).
-// False, and nothing written, when the two differ in size, a pixel is
-// neither 3 nor 4 bytes, or the scale is not positive.
-bool WarpLeftPicture(const PictureView &source,
-                     const MutablePictureView &target, const LeftWarp &warp,
-                     int threads = 0);
+// Makes the rows of a picture corrected by a warp, each on its own, so that
+// they can be made as they are wanted, from several threads at once: what
+// lay at p in the source lies at A (p - c) + c + (0, shiftDown + keystone)
+// in the target, A the rotation and scale and c the picture's centre. Each
+// target pixel is interpolated bilinearly from the four source pixels
+// around where it comes from, with weights in steps of 1/1024, so a warp
+// that moves every pixel by whole pixels copies them unchanged. A target
+// pixel whose source lies outside the picture is black; the crop of the
+// anaglyph leaves such pixels out.
+class LeftWarper {
+public:
+  // `source` has 3 bytes a pixel and stays as it is while rows are made;
+  // the scale is positive.
+  LeftWarper(const PictureView &source, const LeftWarp &warp);
+
+  // Row y of the corrected picture, 3 x the width bytes at `out`.
+  void Row(int y, std::uint8_t *out) const;
+
+private:
+  PictureView source;
+  LeftWarp warp;
+};
 
 #endif

@@ -90,7 +90,8 @@ TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
     ASSERT_GT(left.width, 0);
     const KnownWarp warp{0, 1, c.down};
     const StereoEye moved = WarpedEye(left, 0, 1, c.down);
-    const PairAlignment found = FindAlignment(moved.View(), right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(moved), StereoEyeRows(right));
     if (c.mustBeFound) {
       EXPECT_TRUE(found.found) << AlignmentFailureText(found.failure);
     }
@@ -116,7 +117,8 @@ TEST(HardCasesTest, FitsBeyondTheLimitsAreRefused) {
                  << c.warp.degrees << " deg, " << c.warp.scale);
     const StereoEye warped =
         WarpedEye(left, c.warp.degrees, c.warp.scale, c.warp.down);
-    const PairAlignment found = FindAlignment(warped.View(), right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(warped), StereoEyeRows(right));
     EXPECT_EQ(found.found, c.within) << AlignmentFailureText(found.failure);
     if (!c.within) {
       EXPECT_EQ(found.failure, AlignmentFailure::kBeyondLimits);
@@ -147,7 +149,8 @@ TEST(HardCasesTest, TheWindowSeesNearPartsThinnerThanATile) {
             nearX >= 0 && stem(nearX, y) ? Surface(nearX, y, 5) + 40
                                          : Surface(x + kFar, y, 4));
     }
-  const PairAlignment found = FindAlignment(left.View(), right.View());
+  const PairAlignment found =
+      FindAlignment(StereoEyeRows(left), StereoEyeRows(right));
   ASSERT_TRUE(found.found) << AlignmentFailureText(found.failure);
   EXPECT_NEAR(found.horizontalShift, kNear, 3);
 }

@@ -1,5 +1,7 @@
 #include "batch/align/leftwarp.h"
 
+#include "batch/align/warpedeyerows.h"
+
 #include "tests/align/stereoeye.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,10 +49,11 @@ StereoEye SmoothFixture(int width, int height) {
   return eye;
 }
 
-StereoEye Warped(const StereoEye &source, const LeftWarp &warp,
-                 int threads = 0) {
+StereoEye Warped(const StereoEye &source, const LeftWarp &warp) {
   StereoEye out = BlankEye(source.width, source.height);
-  EXPECT_TRUE(WarpLeftPicture(source.View(), out.MutableView(), warp, threads));
+  const LeftWarper warper(source.View(), warp);
+  for (int y = 0; y < out.height; ++y)
+    warper.Row(y, out.At(0, y));
   return out;
 }
 
@@ -130,41 +136,37 @@ TEST(LeftWarpTest, AgreesWithAnIndependentWarp) {
   }
 }
 
-TEST(LeftWarpTest, CanvasPixelsAndThreadsGiveTheSamePicture) {
+TEST(LeftWarpTest, WarpedEyeRowsAreTheWarpersFromAnyThread) {
   const StereoEye eye = SmoothFixture(203, 157);
-  const LeftWarp warp{-1.3, 1.013, 0.4};
-  const StereoEye oneThread = Warped(eye, warp, 1);
-  EXPECT_EQ(Warped(eye, warp, 7).bgr, oneThread.bgr);
-
-  // A canvas' store: blue, green, red and a byte that is written 255.
-  std::vector<std::uint8_t> canvas(4 * std::size_t(eye.width) * eye.height);
-  std::vector<std::uint8_t> warpedCanvas(canvas.size(), 7);
-  for (std::size_t i = 0; i < std::size_t(eye.width) * eye.height; ++i) {
-    std::copy_n(&eye.bgr[3 * i], 3, &canvas[4 * i]);
-    canvas[4 * i + 3] = 99;
-  }
-  const std::size_t rowBytes = 4 * std::size_t(eye.width);
-  ASSERT_TRUE(WarpLeftPicture(
-      {canvas.data(), eye.width, eye.height, rowBytes, 4},
-      {warpedCanvas.data(), eye.width, eye.height, rowBytes, 4}, warp));
-  for (std::size_t i = 0; i < std::size_t(eye.width) * eye.height; ++i) {
-    ASSERT_EQ(warpedCanvas[4 * i + 3], 255) << i;
-    for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(warpedCanvas[4 * i + k], oneThread.bgr[3 * i + k]) << i;
-  }
-}
-
-TEST(LeftWarpTest, RefusesWhatItCannotWarp) {
-  StereoEye eye = BlankEye(8, 6);
-  StereoEye other = BlankEye(8, 7);
-  other.bgr.assign(other.bgr.size(), 42);
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), other.MutableView(), {}));
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, 0, 0}));
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, -1, 0}));
-  MutablePictureView odd = eye.MutableView();
-  odd.bytesPerPixel = 2;
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), odd, {}));
-  EXPECT_EQ(other.bgr, std::vector<std::uint8_t>(other.bgr.size(), 42));
+  const LeftWarp warp{-1.3, 1.013, 0.4, 2e-6, -1e-6};
+  const StereoEye expected = Warped(eye, warp);
+  DecodedPicture picture;
+  picture.width = eye.width;
+  picture.height = eye.height;
+  picture.pixels = std::make_unique<std::uint8_t[]>(eye.bgr.size());
+  std::copy(eye.bgr.begin(), eye.bgr.end(), picture.pixels.get());
+  const WarpedEyeRows rows(std::make_unique<DecodedEyeRows>(std::move(picture)),
+                           warp);
+  ASSERT_EQ(rows.Width(), eye.width);
+  ASSERT_EQ(rows.Height(), eye.height);
+  // Rows asked for bottom up, from four threads at once.
+  std::vector<std::vector<std::uint8_t>> made(eye.height);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::uint8_t> scratch(3 * std::size_t(eye.width));
+      for (int y = eye.height - 1 - t; y >= 0; y -= 4) {
+        const std::uint8_t *row = rows.Row(y, scratch.data());
+        made[y].assign(row, row + scratch.size());
+      }
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  for (int y = 0; y < eye.height; ++y)
+    ASSERT_EQ(made[y],
+              std::vector<std::uint8_t>(expected.At(0, y),
+                                        expected.At(0, y) + 3 * eye.width))
+        << "row " << y;
 }
 
 } // namespace
