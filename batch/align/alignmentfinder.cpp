@@ -50,9 +50,14 @@ constexpr double kSameSuggestion = 12;
 // unrelated pictures it stays below 0.22.
 constexpr double kLeastStrength = 0.3;
 // Fewer agreeing matches than this, or under this share of all matches,
-// are no evidence of a correction.
+// are no evidence of a correction. Where a pair's first fit is right,
+// nearly all its tiles match as it says (at least 87 % on every realistic
+// case); under three quarters agreeing, the features have settled on a
+// likeness of the wrong parts, as when the eyes are further apart than
+// they are looked for. The pairs of a rig may each disagree a little more.
 constexpr int kLeastMatches = 12;
-constexpr double kLeastAgreeingShare = 0.25;
+constexpr double kLeastAgreeingShare = 0.75;
+constexpr double kLeastAgreeingShareOfRig = 0.25;
 // Matches bunched into this share of the picture's width or height (their
 // standard deviation) cannot tell a rotation or a size.
 constexpr double kLeastSpread = 0.1;
@@ -266,15 +271,17 @@ bool WithinLimits(const PairAlignment &alignment, int width, int height) {
   return keystone <= kMostKeystoneShare * height;
 }
 
-// Checks a fit against the matches it was made from: enough agree, they
-// spread over the picture (else only the offset is fitted), the fit leaves
-// less vertical disparity than no correction, and keeps within the limits.
+// Checks a fit against the matches it was made from: enough agree (at
+// least `leastShare` of them), they spread over the picture (else only the
+// offset is fitted), the fit leaves less vertical disparity than no
+// correction, and keeps within the limits.
 PairAlignment Checked(const std::vector<TileShift> &shifts, double tolerance,
-                      ModelTerms terms, int width, int height) {
+                      ModelTerms terms, int width, int height,
+                      double leastShare) {
   const int tried = static_cast<int>(shifts.size());
   VerticalFit fit = FitVerticalModel(shifts, tolerance, terms);
   if (!fit.fitted || fit.inlierCount < kLeastMatches ||
-      fit.inlierCount < kLeastAgreeingShare * tried)
+      fit.inlierCount < leastShare * tried)
     return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
   PairAlignment alignment;
   alignment.terms = terms;
@@ -283,7 +290,7 @@ PairAlignment Checked(const std::vector<TileShift> &shifts, double tolerance,
        Spread(shifts, fit.inliers, false) < kLeastSpread * height)) {
     fit = FitVerticalModel(shifts, tolerance, ModelTerms::kOffset);
     if (!fit.fitted || fit.inlierCount < kLeastMatches ||
-        fit.inlierCount < kLeastAgreeingShare * tried)
+        fit.inlierCount < leastShare * tried)
       return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
     alignment.terms = ModelTerms::kOffset;
     alignment.reduced = true;
@@ -433,7 +440,7 @@ PairAlignment Align(const EyeRows &left, const EyeRows &right,
     alignment.found = true;
   } else {
     alignment = Checked(matches.shifts, ToleranceFor(matches), request.terms,
-                        width, height);
+                        width, height, kLeastAgreeingShare);
     if (alignment.failure != AlignmentFailure::kNone)
       return alignment;
   }
@@ -503,5 +510,6 @@ PairAlignment FitPairs(const std::vector<PairMatches> &pairs,
   }
   if (all.empty())
     return NotFound(AlignmentFailure::kTooFewMatches);
-  return Checked(all, tolerance, terms, width, height);
+  return Checked(all, tolerance, terms, width, height,
+                 kLeastAgreeingShareOfRig);
 }

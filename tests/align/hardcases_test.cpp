@@ -78,11 +78,14 @@ TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
     double down;
     bool mustBeFound;
   };
-  // Up to a tenth of the height must be found; beyond, found or refused.
-  const Case cases[] = {{true, 111, true},   {true, -111, true},
-                        {true, 150, false},  {true, 200, false},
-                        {false, 55, true},   {false, 150, false},
-                        {false, 200, false}, {false, -150, false}};
+  // Up to a tenth of the height must be found; beyond, found or refused,
+  // also past a fifth of the height, where the features' matches no longer
+  // reach and only a likeness of the wrong parts is left.
+  const Case cases[] = {
+      {true, 111, true},   {true, -111, true},  {true, 150, false},
+      {true, 200, false},  {true, 300, false},  {false, 55, true},
+      {false, 145, false}, {false, 150, false}, {false, 155, false},
+      {false, 160, false}, {false, 200, false}, {false, -150, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << (c.shared ? "shared " : "sample ") << c.down);
