@@ -86,10 +86,13 @@ Level Halved(const Level &level) {
   return {level.left.Halved(), level.right.Halved(), level.factor * 2};
 }
 
-Level HalvedTo(Level level, std::int64_t most) {
-  while (std::int64_t{level.left.Width()} * level.left.Height() > most)
-    level = Halved(level);
-  return level;
+Level HalvedTo(const Level &level, std::int64_t most) {
+  if (std::int64_t{level.left.Width()} * level.left.Height() <= most)
+    return level;
+  Level halved = Halved(level);
+  while (std::int64_t{halved.left.Width()} * halved.left.Height() > most)
+    halved = Halved(halved);
+  return halved;
 }
 
 // Full-size pixels from the picture's centre, for a level pixel.
@@ -99,11 +102,8 @@ double FromCentre(double levelPixel, int factor, int fullSize) {
 
 std::vector<TileShift> FeatureShifts(const Level &level, int width, int height,
                                      int threads) {
-  FeatureSet features[2];
-  RunInBands(2, threads, 1, [&](int begin, int end) {
-    for (int eye = begin; eye < end; ++eye)
-      features[eye] = DetectFeatures(eye == 0 ? level.left : level.right);
-  });
+  const std::vector<FeatureSet> features =
+      DetectFeatures({&level.left, &level.right}, threads);
   const double f = level.factor;
   const MatchGate gate{
       kMostDisparityShare * width / f,
@@ -181,6 +181,7 @@ std::vector<TileShift> TileShifts(const Level &level, int width, int height,
           const double cy = FromCentre(y0 + middle, level.factor, height);
           const double predictY = first.At(cx, cy) / f;
           double strongest = 0;
+          bool loaded = false;
           for (const double dx : Suggestions(features, cx, cy, level.factor)) {
             const int wantX = x0 + static_cast<int>(std::lround(dx / f));
             const int wantY = y0 + static_cast<int>(std::lround(predictY));
@@ -189,9 +190,12 @@ std::vector<TileShift> TileShifts(const Level &level, int width, int height,
             if (std::abs(rightX - wantX) > kTileSearchX / 2 ||
                 std::abs(rightY - wantY) > kTileSearchY / 2)
               continue;
+            if (!loaded && !correlator.LoadLeft(workspace, level.left, x0, y0))
+              break;
+            loaded = true;
             const TileMatch match =
-                correlator.Match(workspace, level.left, x0, y0, level.right,
-                                 rightX, rightY, kTileSearchX, kTileSearchY);
+                correlator.Match(workspace, level.right, rightX, rightY,
+                                 kTileSearchX, kTileSearchY);
             if (!match.found || match.strength < kLeastStrength ||
                 match.strength <= strongest)
               continue;

@@ -16,7 +16,7 @@ public:
   // The grey levels of `eye`, each the mean of a `factor` x `factor` block,
   // made in one pass over its rows; columns and rows past the last whole
   // block are left out. Row bands run on up to `threads` threads (0: one per
-  // core).
+  // core). The factor is at most 256.
   static GreyImage Downscaled(const EyeRows &eye, int factor, int threads);
 
   // Half the size, each pixel the mean of a 2 x 2 block.

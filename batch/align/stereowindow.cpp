@@ -1,6 +1,7 @@
 #include "batch/align/stereowindow.h"
 
 #include "batch/align/bandworkers.h"
+#include "batch/align/vectorclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,7 @@ double Quantile(std::vector<double> &values, double share) {
 
 // The costs of one row for every disparity, [x][d]: the census bits that
 // differ, the most (24) where the right pixel's neighbourhood is outside.
+VECTOR_CLONES
 void RowCosts(const std::uint32_t *l, const std::uint32_t *r, int width,
               int low, int range, std::uint8_t *costs) {
   constexpr std::uint8_t kOutside = 24;
@@ -150,6 +152,7 @@ void RowCosts(const std::uint32_t *l, const std::uint32_t *r, int width,
 
 // The costs summed over the 7 columns around each x (the columns nearer
 // the edges than that keep the zeros they were given).
+VECTOR_CLONES
 void RowSums(const std::uint8_t *costs, int width, int range,
              std::uint8_t *running, std::uint8_t *sums) {
   const std::size_t stride = range;
@@ -171,6 +174,7 @@ void RowSums(const std::uint8_t *costs, int width, int range,
 
 // The lowest of values[from, to), or kNone when the range is empty.
 constexpr std::int16_t kNone = std::numeric_limits<std::int16_t>::max();
+VECTOR_CLONES
 std::int16_t Lowest(const std::int16_t *values, int from, int to) {
   std::int16_t lowest = kNone;
   for (int d = from; d < to; ++d)
@@ -181,11 +185,33 @@ std::int16_t Lowest(const std::int16_t *values, int from, int to) {
 // The first place of the lowest of values[from, to), or -1 when the range
 // is empty: each value with its place behind it, so that the lowest of
 // these is the first of the lowest values.
+VECTOR_CLONES
 int FirstLowest(const std::int16_t *values, int from, int to) {
   std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
   for (int d = from; d < to; ++d)
     lowest = std::min(lowest, values[d] * 65536 + d);
   return from < to ? lowest & 0xFFFF : -1;
+}
+
+// Each right pixel's best match among the left pixels of a row, from the
+// row's costs [x][d]: the lowest cost and its disparity; of equal costs,
+// the leftmost left pixel's.
+VECTOR_CLONES
+void RightBest(const std::int16_t *total, int width, int low, int range,
+               std::int16_t *rightBest, std::int16_t *rightBestD) {
+  std::fill(rightBest, rightBest + width, kNone);
+  for (int x = kBorder; x < width - kBorder; ++x) {
+    const int from = std::max(0, -x - low);
+    const int to = std::min(range, width - x - low);
+    const std::int16_t *c = total + std::size_t(x) * range;
+    std::int16_t *best = rightBest + x + low;
+    std::int16_t *bestD = rightBestD + x + low;
+    for (int d = from; d < to; ++d) {
+      const bool better = c[d] < best[d];
+      best[d] = better ? c[d] : best[d];
+      bestD[d] = better ? static_cast<std::int16_t>(d) : bestD[d];
+    }
+  }
 }
 
 // Matches the rows [begin, end) of the left census along the right one for
@@ -229,21 +255,8 @@ void MatchRows(const Census &left, const Census &right, int low, int high,
     const int row = y - kSumRadius;
     if (row < first)
       continue;
-    // Each right pixel's best match among the left pixels of the row; of
-    // equal costs, the leftmost left pixel's.
-    std::fill(rightBest.begin(), rightBest.end(), kNone);
-    for (int x = kBorder; x < width - kBorder; ++x) {
-      const int from = std::max(0, -x - low);
-      const int to = std::min(range, width - x - low);
-      const std::int16_t *c = total.data() + std::size_t(x) * range;
-      std::int16_t *best = rightBest.data() + x + low;
-      std::int16_t *bestD = rightBestD.data() + x + low;
-      for (int d = from; d < to; ++d) {
-        const bool better = c[d] < best[d];
-        best[d] = better ? c[d] : best[d];
-        bestD[d] = better ? static_cast<std::int16_t>(d) : bestD[d];
-      }
-    }
+    RightBest(total.data(), width, low, range, rightBest.data(),
+              rightBestD.data());
     const double fullY = (row + 0.5) * f - 0.5 - cy;
     for (int x = kBorder; x < width - kBorder; ++x) {
       if (!left.textured[std::size_t(row) * width + x])
