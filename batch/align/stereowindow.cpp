@@ -75,6 +75,32 @@ struct Census {
   std::vector<std::uint8_t> textured;
 };
 
+// One row's census, [from, to) of it: each pixel's neighbours taken in the
+// same order for every pixel, the pixels side by side, so that the loops
+// over them become vector code.
+VECTOR_CLONES
+void CensusRow(const GreyImage &picture, int y, int from, int to, double *sums,
+               double *squares, std::uint32_t *bits) {
+  const float *centre = picture.Row(y);
+  std::fill(sums + from, sums + to, 0.0);
+  std::fill(squares + from, squares + to, 0.0);
+  std::fill(bits + from, bits + to, 0u);
+  for (int j = -kCensusRadius; j <= kCensusRadius; ++j) {
+    const float *row = picture.Row(y + j);
+    for (int i = -kCensusRadius; i <= kCensusRadius; ++i) {
+      const float *near = row + i;
+      const bool middle = i == 0 && j == 0;
+      for (int x = from; x < to; ++x) {
+        const float v = near[x];
+        sums[x] += v;
+        squares[x] += double(v) * v;
+        if (!middle)
+          bits[x] = (bits[x] << 1) | (v < centre[x] ? 1u : 0u);
+      }
+    }
+  }
+}
+
 Census CensusOf(const GreyImage &picture, int threads) {
   Census census;
   census.width = picture.Width();
@@ -82,34 +108,25 @@ Census CensusOf(const GreyImage &picture, int threads) {
   const std::size_t count = std::size_t(census.width) * census.height;
   census.bits.assign(count, 0);
   census.textured.assign(count, 0);
+  const int from = kCensusRadius;
+  const int to = census.width - kCensusRadius;
   RunInBands(census.height, threads, 16, [&](int begin, int end) {
+    std::vector<double> sums(census.width);
+    std::vector<double> squares(census.width);
     for (int y = std::max(begin, kCensusRadius);
-         y < std::min(end, census.height - kCensusRadius); ++y)
-      for (int x = kCensusRadius; x < census.width - kCensusRadius; ++x) {
-        const float centre = picture.Row(y)[x];
-        std::uint32_t bits = 0;
-        double sum = 0;
-        double squares = 0;
-        for (int j = -kCensusRadius; j <= kCensusRadius; ++j) {
-          const float *row = picture.Row(y + j);
-          for (int i = -kCensusRadius; i <= kCensusRadius; ++i) {
-            const float v = row[x + i];
-            sum += v;
-            squares += double(v) * v;
-            if (i == 0 && j == 0)
-              continue;
-            bits = (bits << 1) | (v < centre ? 1u : 0u);
-          }
-        }
-        constexpr double kCount =
-            (2 * kCensusRadius + 1) * (2 * kCensusRadius + 1);
+         y < std::min(end, census.height - kCensusRadius); ++y) {
+      const std::size_t at = std::size_t(y) * census.width;
+      CensusRow(picture, y, from, to, sums.data(), squares.data(),
+                census.bits.data() + at);
+      constexpr double kCount =
+          (2 * kCensusRadius + 1) * (2 * kCensusRadius + 1);
+      for (int x = from; x < to; ++x) {
         const double variance =
-            squares / kCount - (sum / kCount) * (sum / kCount);
-        const std::size_t at = std::size_t(y) * census.width + x;
-        census.bits[at] = bits;
-        census.textured[at] =
+            squares[x] / kCount - (sums[x] / kCount) * (sums[x] / kCount);
+        census.textured[at + x] =
             variance >= kLeastDeviation * kLeastDeviation ? 1 : 0;
       }
+    }
   });
   return census;
 }

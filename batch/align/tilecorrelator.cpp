@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <numbers>
@@ -84,8 +85,10 @@ TileCorrelator::TileCorrelator(int size)
   for (int i = 0; i < size; ++i)
     hann[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / size);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
+    for (int x = 0; x < size; ++x) {
       window[std::size_t(y) * size + x] = static_cast<float>(hann[y] * hann[x]);
+      windowSum += window[std::size_t(y) * size + x];
+    }
 
   // The Gaussian over the half spectrum FFTW keeps; the peak of a perfect
   // match is its sum over the whole spectrum.
@@ -128,29 +131,45 @@ TileCorrelator::~TileCorrelator() {
 
 bool TileCorrelator::LoadTile(const GreyImage &picture, int x0, int y0,
                               float *tile) const {
-  double weighted = 0;
-  double weights = 0;
+  // Sums in several lanes, which the compiler makes vector operations.
+  constexpr int kLanes = 8;
+  double lanes[kLanes] = {};
   for (int y = 0; y < size; ++y) {
     const float *row = picture.Row(y0 + y) + x0;
     const float *w = window.data() + std::size_t(y) * size;
-    for (int x = 0; x < size; ++x) {
-      weighted += double(w[x]) * row[x];
-      weights += w[x];
-    }
+    int x = 0;
+    for (; x + kLanes <= size; x += kLanes)
+      for (int k = 0; k < kLanes; ++k)
+        lanes[k] += double(w[x + k]) * row[x + k];
+    for (; x < size; ++x)
+      lanes[0] += double(w[x]) * row[x];
   }
-  const float mean = static_cast<float>(weighted / weights);
-  double variance = 0;
+  double weighted = 0;
+  for (const double lane : lanes)
+    weighted += lane;
+  const float mean = static_cast<float>(weighted / windowSum);
+  std::fill(std::begin(lanes), std::end(lanes), 0.0);
   for (int y = 0; y < size; ++y) {
     const float *row = picture.Row(y0 + y) + x0;
     const float *w = window.data() + std::size_t(y) * size;
     float *out = tile + std::size_t(y) * size;
-    for (int x = 0; x < size; ++x) {
+    int x = 0;
+    for (; x + kLanes <= size; x += kLanes)
+      for (int k = 0; k < kLanes; ++k) {
+        const float centred = row[x + k] - mean;
+        lanes[k] += double(w[x + k]) * centred * centred;
+        out[x + k] = centred * w[x + k];
+      }
+    for (; x < size; ++x) {
       const float centred = row[x] - mean;
-      variance += double(w[x]) * centred * centred;
+      lanes[0] += double(w[x]) * centred * centred;
       out[x] = centred * w[x];
     }
   }
-  return variance / weights >= kFlatVariance;
+  double variance = 0;
+  for (const double lane : lanes)
+    variance += lane;
+  return variance / windowSum >= kFlatVariance;
 }
 
 bool TileCorrelator::IsLocalMaximum(const float *surface, int dx,

@@ -82,7 +82,8 @@ private:
   double RunnerUp(const float *surface, int dx, int dy) const;
 
   int size;
-  std::vector<float> window;    // size x size
+  std::vector<float> window; // size x size
+  double windowSum = 0;
   std::vector<float> weighting; // size x (size / 2 + 1), the Gaussian
   double perfectPeak = 0;       // the peak of a tile matched with itself
   fftwf_plan forward = nullptr;
