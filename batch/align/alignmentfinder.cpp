@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <malloc.h>
 #include <new>
 #include <numbers>
 #include <utility>
@@ -454,6 +455,19 @@ PairAlignment Align(const EyeRows &left, const EyeRows &right,
   return alignment;
 }
 
+// Blocks of this size and more go back to the system as soon as they are
+// freed. By glibc's own rule each such block freed would raise the size it
+// maps from the system, so that the ones made after it (the window's, the
+// threads') would be kept in the threads' heaps for the rest of the run.
+constexpr std::size_t kLargeBlock = 256 << 10;
+
+void GiveLargeBlocksBack() {
+#if defined(__GLIBC__)
+  static const bool once = mallopt(M_MMAP_THRESHOLD, kLargeBlock) == 1;
+  (void)once;
+#endif
+}
+
 } // namespace
 
 const char *AlignmentFailureText(AlignmentFailure failure) {
@@ -480,6 +494,7 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
 
 PairMatches MatchPair(const EyeRows &left, const EyeRows &right,
                       const AlignmentRequest &request) {
+  GiveLargeBlocksBack();
   try {
     return Match(left, right, request).matches;
   } catch (const std::bad_alloc &) {
@@ -491,6 +506,7 @@ PairMatches MatchPair(const EyeRows &left, const EyeRows &right,
 
 PairAlignment FindAlignment(const EyeRows &left, const EyeRows &right,
                             const AlignmentRequest &request) {
+  GiveLargeBlocksBack();
   try {
     return Align(left, right, request);
   } catch (const std::bad_alloc &) {
