@@ -1,16 +1,13 @@
 #include "batch/anaglyphmaker.h"
 
 #include "batch/align/alignmentfinder.h"
-#include "batch/align/bandworkers.h"
 #include "batch/align/warpedeyerows.h"
 #include "batch/anaglyphpipeline.h"
-#include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
 #include "batch/memorybudget.h"
 #include "platform/quotedname.h"
 
-#include <cstring>
 #include <new>
 #include <sstream>
 #include <utility>
@@ -65,27 +62,6 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
       return Failed(Outcome::kCannotCreate, QuotedName(out),
                     std::string("OUT is the same file as ") + input.name);
   return {};
-}
-
-// The whole of an eye in memory, for the warp: the decoded picture itself,
-// taken from `eye`, or a copy of a TGA file's rows, read on up to `threads`
-// threads. Null, and `eye` as it was, when the memory cannot hold the copy.
-std::unique_ptr<DecodedEyeRows> WholePicture(std::unique_ptr<EyeRows> &eye,
-                                             int threads) {
-  if (auto *decoded = dynamic_cast<DecodedEyeRows *>(eye.get())) {
-    eye.release();
-    return std::unique_ptr<DecodedEyeRows>(decoded);
-  }
-  DecodedPicture copy;
-  if (!AllocatePicture(eye->Width(), eye->Height(), copy).Ok())
-    return nullptr;
-  RunInBands(copy.height, threads, 16, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y)
-      if (const std::uint8_t *row = eye->Row(y, copy.Row(y));
-          row != copy.Row(y))
-        std::memcpy(copy.Row(y), row, copy.RowBytes());
-  });
-  return std::make_unique<DecodedEyeRows>(std::move(copy));
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -234,12 +210,11 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
       ApplyAlignment(found, *settings.autoAlign, settings.window, settings.dx,
                      settings.dy, width, height);
   if (applied.warpLeft && !settings.autoOnly) {
-    if (std::unique_ptr<DecodedEyeRows> whole =
-            WholePicture(left.rows, settings.save.threads)) {
-      left.rows =
-          std::make_unique<WarpedEyeRows>(std::move(whole), applied.warp);
+    try {
+      left.rows = std::make_unique<WarpedEyeRows>(left.rows, applied.warp,
+                                                  settings.save.threads);
       crop = applied.crop;
-    } else {
+    } catch (const std::bad_alloc &) {
       // Without room for the warp, the pair is still shifted as found.
       made.warnings.push_back(
           "not enough memory to turn and scale the left picture now; it is "

@@ -67,6 +67,15 @@ private:
   double cx, cy, c, s;
 };
 
+// The picture a warp is made from.
+struct Source {
+  int width;
+  int height;
+  SourceRows rows;
+
+  const std::uint8_t *Row(int y) const { return rows.Row(y); }
+};
+
 bool Inside(double sx, double sy, int width, int height) {
   return sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5;
 }
@@ -87,8 +96,7 @@ void Blend(const std::uint8_t *a, const std::uint8_t *b, const std::uint8_t *c,
 
 // A target pixel from (sx, sy) in the source: black outside the picture,
 // and inside its outer half pixel the edge pixels stand in.
-void EdgePixel(const PictureView &source, double sx, double sy,
-               std::uint8_t *out) {
+void EdgePixel(const Source &source, double sx, double sy, std::uint8_t *out) {
   const int width = source.width;
   const int height = source.height;
   if (!Inside(sx, sy, width, height)) {
@@ -112,15 +120,15 @@ void EdgePixel(const PictureView &source, double sx, double sy,
 // Interior target pixels are made this many at a time.
 constexpr int kChunk = 256;
 
-// Bytes [0, count) at `out` from the pixels at `top` and the row below:
-// each byte between its channel's value there and in the next pixel, with
-// the weights of its pixel (one for each byte). The same sums as Blend,
-// written as a loop over neighbouring bytes, which becomes vector code.
+// Bytes [0, count) at `out` from the pixels at `top` and those at `bottom`
+// in the row below: each byte between its channel's value there and in the
+// next pixel, with the weights of its pixel (one for each byte). The same
+// sums as Blend, written as a loop over neighbouring bytes, which becomes
+// vector code.
 VECTOR_CLONES
-void BlendRun(const std::uint8_t *top, std::size_t pitch,
+void BlendRun(const std::uint8_t *top, const std::uint8_t *bottom,
               const std::uint16_t *wx, const std::uint16_t *wy, int count,
               std::uint8_t *out) {
-  const std::uint8_t *bottom = top + pitch;
   for (int j = 0; j < count; ++j) {
     const std::int32_t a = top[j];
     const std::int32_t c = bottom[j];
@@ -166,7 +174,7 @@ Span Between(double start, double step, double low, double high, int width) {
 // whose four source pixels lie inside the picture: in runs where neighbouring
 // target pixels come from neighbouring source pixels of the same rows.
 VECTOR_CLONES
-void InteriorChunk(const PictureView &source, const SourceLine &line, int x,
+void InteriorChunk(const Source &source, const SourceLine &line, int x,
                    int count, std::uint8_t *out) {
   std::int32_t fixedX[kChunk];
   std::int32_t fixedY[kChunk];
@@ -193,16 +201,16 @@ void InteriorChunk(const PictureView &source, const SourceLine &line, int x,
       return fixedY[i] >> kWeightBits != row ||
              (fixedX[i] >> kWeightBits) - i != column;
     });
-    BlendRun(source.Row(row) + 3 * std::size_t(column + begin), source.pitch,
-             wx + 3 * begin, wy + 3 * begin, 3 * (end - begin),
-             out + 3 * begin);
+    const std::size_t at = 3 * std::size_t(column + begin);
+    BlendRun(source.Row(row) + at, source.Row(row + 1) + at, wx + 3 * begin,
+             wy + 3 * begin, 3 * (end - begin), out + 3 * begin);
     begin = end;
   }
 }
 
 // A row without keystone terms: the pixels near or past the edges one by
 // one, the interior in chunks.
-void LinearRow(const PictureView &source, std::uint8_t *out,
+void LinearRow(const Source &source, std::uint8_t *out,
                const SourceLine &line) {
   const int width = source.width;
   // Short of these, the four source pixels lie inside the picture as they
@@ -226,7 +234,7 @@ void LinearRow(const PictureView &source, std::uint8_t *out,
 }
 
 // A row with keystone terms, pixel by pixel.
-void KeystoneRow(const PictureView &source, std::uint8_t *out,
+void KeystoneRow(const Source &source, std::uint8_t *out,
                  const WarpInverse &inverse, const SourceLine &line) {
   for (int x = 0; x < source.width; ++x) {
     double sx;
@@ -249,11 +257,39 @@ WarpSource SourceOf(const LeftWarp &warp, int width, int height, int x, int y) {
   return source;
 }
 
-LeftWarper::LeftWarper(const PictureView &source, const LeftWarp &warp)
-    : source(source), warp(warp) {}
+LeftWarper::LeftWarper(int width, int height, const LeftWarp &warp)
+    : width(width), height(height), warp(warp) {}
 
-void LeftWarper::Row(int y, std::uint8_t *out) const {
-  const WarpInverse inverse(warp, source.width, source.height);
+RowRange LeftWarper::RowsFor(int y) const {
+  const WarpInverse inverse(warp, width, height);
+  const SourceLine line = inverse.Line(y);
+  double lowest = 0;
+  double highest = 0;
+  if (warp.HasKeystone()) {
+    lowest = 1e30;
+    highest = -1e30;
+    for (int x = 0; x < width; ++x) {
+      double sx;
+      double sy;
+      inverse.Locate<true>(line, x, sx, sy);
+      lowest = std::min(lowest, sy);
+      highest = std::max(highest, sy);
+    }
+  } else {
+    lowest = std::min(line.startY, line.startY + line.stepY * (width - 1));
+    highest = std::max(line.startY, line.startY + line.stepY * (width - 1));
+  }
+  // A pixel reads the row it lies on, rounded to 1/1024, and the next; the
+  // edge rows stand in beyond the edges.
+  const auto row = [&](double sy) {
+    return static_cast<int>(std::clamp(std::floor(sy), 0.0, height - 1.0));
+  };
+  return {row(lowest), std::min(row(highest) + 2, height - 1)};
+}
+
+void LeftWarper::Row(int y, const SourceRows &rows, std::uint8_t *out) const {
+  const Source source{width, height, rows};
+  const WarpInverse inverse(warp, width, height);
   if (warp.HasKeystone())
     KeystoneRow(source, out, inverse, inverse.Line(y));
   else

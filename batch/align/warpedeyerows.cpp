@@ -1,13 +1,52 @@
 #include "batch/align/warpedeyerows.h"
 
+#include "batch/decodedeyerows.h"
+#include "platform/usableprocessors.h"
+
+#include <algorithm>
 #include <utility>
 
-WarpedEyeRows::WarpedEyeRows(std::unique_ptr<DecodedEyeRows> source,
-                             const LeftWarp &warp)
-    : source(std::move(source)), warper(ViewOf(this->source->Picture()), warp) {
+namespace {
+
+// The anaglyph is made in bands of about a mebibyte of its rows, one more
+// in flight than it has threads: the window holds the rows one target row
+// is made from and the rows of that many bands, as many as a crop to two
+// thirds of the width puts in a band, so that it serves them without
+// waiting or reading a row twice.
+constexpr std::size_t kBandBytes = std::size_t{3} << 19;
+
+} // namespace
+
+WarpedEyeRows::WarpedEyeRows(std::unique_ptr<EyeRows> &eye,
+                             const LeftWarp &warp, int threads)
+    : warper(eye->Width(), eye->Height(), warp) {
+  const int height = eye->Height();
+  if (const auto *decoded = dynamic_cast<const DecodedEyeRows *>(eye.get())) {
+    rows.resize(height);
+    for (int y = 0; y < height; ++y)
+      rows[y] = decoded->Picture().Row(y);
+  } else {
+    int span = 0;
+    for (const int y :
+         {0, height / 4, height / 2, 3 * height / 4, height - 1}) {
+      const RowRange range = warper.RowsFor(y);
+      span = std::max(span, range.last - range.first + 1);
+    }
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(eye->Width());
+    const int bands = (threads > 0 ? threads : UsableProcessors()) + 1;
+    const std::size_t inFlight = (bands * kBandBytes + rowBytes - 1) / rowBytes;
+    window = std::make_unique<RowWindow>(
+        *eye, static_cast<int>(std::min<std::size_t>(height, span + inFlight)));
+  }
+  source = std::move(eye);
 }
 
 const std::uint8_t *WarpedEyeRows::Row(int y, std::uint8_t *scratch) const {
-  warper.Row(y, scratch);
+  if (!window) {
+    warper.Row(y, {rows.data(), 0}, scratch);
+    return scratch;
+  }
+  window->With(warper.RowsFor(y),
+               [&](const SourceRows &near) { warper.Row(y, near, scratch); });
   return scratch;
 }
