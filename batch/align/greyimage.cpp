@@ -3,7 +3,6 @@
 #include "batch/align/bandworkers.h"
 #include "batch/align/vectorclones.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -13,11 +12,17 @@ constexpr std::uint32_t kRedWeight = 77;
 constexpr std::uint32_t kGreenWeight = 150;
 constexpr std::uint32_t kBlueWeight = 29;
 
-// Adds `count` bytes of a row to their sums down a block.
+// Adds `count` bytes of a row to their sums down a block, or starts the
+// sums with them.
 VECTOR_CLONES
-void AddRow(const std::uint8_t *row, std::size_t count, std::uint16_t *sums) {
-  for (std::size_t i = 0; i < count; ++i)
-    sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
+void AddRow(const std::uint8_t *row, std::size_t count, bool first,
+            std::uint16_t *sums) {
+  if (first)
+    for (std::size_t i = 0; i < count; ++i)
+      sums[i] = row[i];
+  else
+    for (std::size_t i = 0; i < count; ++i)
+      sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
 }
 
 // The grey levels of a row of blocks from the sums down their rows: the
@@ -61,9 +66,8 @@ GreyImage GreyImage::Downscaled(const EyeRows &eye, int factor, int threads) {
     // Each byte's sum down a block's rows, at most 256 x 255.
     std::vector<std::uint16_t> down(usedBytes);
     for (int y = begin; y < end; ++y) {
-      std::fill(down.begin(), down.end(), 0);
       for (int dy = 0; dy < factor; ++dy)
-        AddRow(eye.Row(y * factor + dy, scratch.data()), usedBytes,
+        AddRow(eye.Row(y * factor + dy, scratch.data()), usedBytes, dy == 0,
                down.data());
       switch (factor) {
       case 2:
