@@ -1,9 +1,8 @@
 #include "batch/anaglyphmaker.h"
 
 #include "batch/align/alignmentfinder.h"
-#include "batch/align/leftwarp.h"
+#include "batch/align/warpedeyerows.h"
 #include "batch/anaglyphpipeline.h"
-#include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
 #include "batch/linedupeye.h"
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <new>
 #include <sstream>
 #include <utility>
@@ -112,21 +110,6 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
       return Failed(Outcome::kCannotCreate, QuotedName(out),
                     std::string("OUT is the same file as ") + input.name);
   return {};
-}
-
-// The whole of an eye in memory: the decoded picture itself, or a copy of a
-// TGA file's rows in `copy`. False when the memory cannot hold the copy.
-bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
-  if (const auto *decoded = dynamic_cast<const DecodedEyeRows *>(&eye)) {
-    view = ViewOf(decoded->Picture());
-    return true;
-  }
-  if (!AllocatePicture(eye.Width(), eye.Height(), copy).Ok())
-    return false;
-  for (int y = 0; y < eye.Height(); ++y)
-    std::memcpy(copy.Row(y), eye.Row(y, copy.Row(y)), copy.RowBytes());
-  view = ViewOf(copy);
-  return true;
 }
 
 // A failure after the eyes were opened keeps what was found of them.
@@ -282,14 +265,14 @@ void AnaglyphMaker::AddAlignmentNeeds(const EyeFiles &eyes,
   const EyeSize eye = eyes.Size(1);
   if (!eye.Known())
     return;
-  // Copies of the eyes read by rows, and the alignment's working copies,
-  // then the warped left eye.
-  const std::uint64_t eyeBytes =
-      3 * std::uint64_t(eye.width) * std::uint64_t(eye.height);
-  const std::uint64_t copies = eyeBytes * (!eyes.Decoded(0) + !eyes.Decoded(1));
+  // The alignment's reduced working copies, then the window of rows the
+  // warp of a left eye read by rows makes its rows from.
+  const std::uint64_t warp =
+      eyes.Decoded(0) && eyes.Decoded(1)
+          ? 0
+          : WarpWindowBytes(eye.width, eye.height, settings.save.threads);
   needs.Add(PairMemory::kMaking,
-            copies +
-                std::max(AlignmentWorkBytes(eye.width, eye.height), eyeBytes),
+            std::max(AlignmentWorkBytes(eye.width, eye.height), warp),
             eyes.Names(), "not enough memory to line up these pictures now");
 }
 
@@ -449,12 +432,6 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   const auto start = std::chrono::steady_clock::now();
   const int width = right.rows->Width();
   const int height = right.rows->Height();
-  DecodedPicture leftCopy;
-  DecodedPicture rightCopy;
-  PictureView leftView;
-  PictureView rightView;
-  PairAlignment found;
-  found.failure = AlignmentFailure::kNoMemory;
   AlignmentRequest request;
   request.terms = *settings.autoAlign == AutoAlignMode::kKeystone
                       ? ModelTerms::kKeystone
@@ -462,22 +439,16 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   request.threads = settings.save.threads;
   if (settings.rig)
     request.given = settings.rig->fit.model;
-  if (WholePicture(*left.rows, leftCopy, leftView) &&
-      WholePicture(*right.rows, rightCopy, rightView))
-    found = FindAlignment(leftView, rightView, request);
+  const PairAlignment found = FindAlignment(*left.rows, *right.rows, request);
   AppliedAlignment applied =
       ApplyAlignment(found, *settings.autoAlign, settings.window, settings.dx,
                      settings.dy, width, height);
   if (applied.warpLeft && !settings.autoOnly) {
-    DecodedPicture warped;
-    if (AllocatePicture(width, height, warped).Ok() &&
-        WarpLeftPicture(
-            leftView,
-            {warped.pixels.get(), width, height, warped.RowBytes(), 3},
-            applied.warp, settings.save.threads)) {
-      left.rows = std::make_unique<DecodedEyeRows>(std::move(warped));
+    try {
+      left.rows = std::make_unique<WarpedEyeRows>(left.rows, applied.warp,
+                                                  settings.save.threads);
       crop = applied.crop;
-    } else {
+    } catch (const std::bad_alloc &) {
       // Without room for the warp, the pair is still shifted as found.
       made.warnings.push_back(
           "not enough memory to turn and scale the left picture now; it is "
@@ -519,15 +490,9 @@ PairOutcome AnaglyphMaker::Match(const PairFiles &files, PairMatches &matches) {
                       memory, needs, left, right);
                   if (made.outcome != Outcome::kOk)
                     return made;
-                  DecodedPicture leftCopy;
-                  DecodedPicture rightCopy;
-                  PictureView leftView;
-                  PictureView rightView;
                   AlignmentRequest request;
                   request.threads = settings.save.threads;
-                  if (WholePicture(*left.rows, leftCopy, leftView) &&
-                      WholePicture(*right.rows, rightCopy, rightView))
-                    matches = MatchPair(leftView, rightView, request);
+                  matches = MatchPair(*left.rows, *right.rows, request);
                   return made;
                 });
 }

@@ -761,6 +761,17 @@ void CropFigure(const std::vector<Case> &cases, const std::vector<Tool> &tools,
   }
 }
 
+std::string Shown(const Spread &s, const char *format) {
+  char text[96];
+  const std::string f =
+      std::string(format) + " (" + format + " .. " + format + ")";
+  std::snprintf(text, sizeof text, f.c_str(), s.median, s.low, s.high);
+  return text;
+}
+
+// The time and peak memory --auto adds to a TGA anaglyph at 24 and 96
+// megapixels: in every round each tool makes the anaglyph without --auto
+// and with it, each a fresh process, so that the two meet the same load.
 void Timing(const std::string &folder, const std::vector<Tool> &tools,
             const StereoEye &left, const StereoEye &right, int rounds) {
   const struct {
@@ -768,8 +779,8 @@ void Timing(const std::string &folder, const std::vector<Tool> &tools,
     int width, height;
   } sizes[] = {{"24 MP", 6000, 4000}, {"96 MP", 12000, 8000}};
   std::printf("\ntime and peak memory of a TGA anaglyph, with --auto and "
-              "without, fresh processes, %d rounds each (median, 10 %% .. 90 "
-              "%%):\n",
+              "without, fresh processes, %d rounds (median, lowest .. "
+              "highest):\n",
               rounds);
   for (const auto &size : sizes) {
     const std::string l = folder + "/big_L.tga";
@@ -778,29 +789,48 @@ void Timing(const std::string &folder, const std::vector<Tool> &tools,
     WriteTga(
         l, WarpedEye(Resized(left, size.width, size.height), 0.7, 1.006, 5.3));
     WriteTga(r, Resized(right, size.width, size.height));
-    for (const Tool &t : tools) {
-      std::vector<double> plain, aligned, plainMiB, alignedMiB;
-      for (int round = 0; round < rounds; ++round) {
-        const ProcessRun a = RunFresh({t.path, l, r, out});
-        const ProcessRun b = RunFresh({t.path, "--auto", l, r, out});
-        plain.push_back(a.seconds);
-        aligned.push_back(b.seconds);
-        plainMiB.push_back(a.peakMiB);
-        alignedMiB.push_back(b.peakMiB);
+    struct Figures {
+      std::vector<double> plain, aligned, added, plainMiB, alignedMiB, ratio;
+    };
+    std::vector<Figures> figures(tools.size());
+    for (int round = 0; round < rounds; ++round)
+      for (std::size_t t = 0; t < tools.size(); ++t) {
+        const ProcessRun a = RunFresh({tools[t].path, l, r, out});
+        const ProcessRun b = RunFresh({tools[t].path, "--auto", l, r, out});
+        Figures &f = figures[t];
+        f.plain.push_back(a.seconds);
+        f.aligned.push_back(b.seconds);
+        f.added.push_back(b.seconds - a.seconds);
+        f.plainMiB.push_back(a.peakMiB);
+        f.alignedMiB.push_back(b.peakMiB);
+        f.ratio.push_back(b.peakMiB / a.peakMiB);
       }
-      std::vector<double> added(plain.size());
-      for (std::size_t i = 0; i < plain.size(); ++i)
-        added[i] = aligned[i] - plain[i];
-      std::printf("  %s %s: without %.3f s (%.3f .. %.3f), with --auto %.3f s "
-                  "(%.3f .. %.3f); added %.3f s (%.3f .. %.3f); peak %.0f "
-                  "MiB without, %.0f MiB with (x %.2f)\n",
-                  size.name, t.name.c_str(), Quantile(plain, 0.5),
-                  Quantile(plain, 0.1), Quantile(plain, 0.9),
-                  Quantile(aligned, 0.5), Quantile(aligned, 0.1),
-                  Quantile(aligned, 0.9), Quantile(added, 0.5),
-                  Quantile(added, 0.1), Quantile(added, 0.9),
-                  Quantile(plainMiB, 0.5), Quantile(alignedMiB, 0.5),
-                  Quantile(alignedMiB, 0.5) / Quantile(plainMiB, 0.5));
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+      const Figures &f = figures[t];
+      std::printf("  %s %s: without %s s, with --auto %s s; added %s s; peak "
+                  "%s MiB without, %s MiB with, x %s\n",
+                  size.name, tools[t].name.c_str(),
+                  Shown(SpreadOf(f.plain), "%.3f").c_str(),
+                  Shown(SpreadOf(f.aligned), "%.3f").c_str(),
+                  Shown(SpreadOf(f.added), "%.3f").c_str(),
+                  Shown(SpreadOf(f.plainMiB), "%.0f").c_str(),
+                  Shown(SpreadOf(f.alignedMiB), "%.0f").c_str(),
+                  Shown(SpreadOf(f.ratio), "%.2f").c_str());
+    }
+    // The time added as a share of the run without it, and against the
+    // older tool's in the same rounds: figures the load moves less.
+    const Figures &now = figures.back();
+    std::vector<double> share(rounds);
+    for (int i = 0; i < rounds; ++i)
+      share[i] = now.added[i] / now.plain[i];
+    std::printf("  %s now: added / without %s\n", size.name,
+                Shown(SpreadOf(share), "%.2f").c_str());
+    if (tools.size() > 1) {
+      std::vector<double> against(rounds);
+      for (int i = 0; i < rounds; ++i)
+        against[i] = now.added[i] / figures.front().added[i];
+      std::printf("  %s now: added / before's added %s\n", size.name,
+                  Shown(SpreadOf(against), "%.2f").c_str());
     }
     fs::remove(l);
     fs::remove(r);

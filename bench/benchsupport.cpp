@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +25,16 @@ Spread SpreadOf(std::vector<double> values) {
 }
 
 ProcessRun RunFresh(const std::vector<std::string> &args, bool keepOutput) {
+  // The program is started through lumivex_freshrun, which reports its time
+  // and peak on `figures`: one started straight from here would carry this
+  // process's own peak into its figure.
   int fds[2] = {-1, -1};
-  if (keepOutput && pipe(fds) != 0) {
+  int figures[2] = {-1, -1};
+  if ((keepOutput && pipe(fds) != 0) || pipe(figures) != 0) {
     std::perror("bench: pipe");
     std::exit(1);
   }
+  constexpr int kFiguresDescriptor = 3;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (keepOutput) {
@@ -45,21 +48,27 @@ ProcessRun RunFresh(const std::vector<std::string> &args, bool keepOutput) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
                                      O_WRONLY, 0);
   }
-  std::vector<char *> argv;
+  posix_spawn_file_actions_addclose(&actions, figures[0]);
+  posix_spawn_file_actions_adddup2(&actions, figures[1], kFiguresDescriptor);
+  if (figures[1] != kFiguresDescriptor)
+    posix_spawn_file_actions_addclose(&actions, figures[1]);
+  const std::string descriptor = std::to_string(kFiguresDescriptor);
+  std::vector<char *> argv{const_cast<char *>(LUMIVEX_FRESHRUN),
+                           const_cast<char *>(descriptor.c_str())};
   for (const std::string &arg : args)
     argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
 
   ProcessRun run;
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int error =
-      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (keepOutput)
     close(fds[1]);
+  close(figures[1]);
   if (error != 0) {
-    std::fprintf(stderr, "bench: cannot start %s: %s\n", args[0].c_str(),
+    std::fprintf(stderr, "bench: cannot start %s: %s\n", argv[0],
                  std::strerror(error));
     std::exit(1);
   }
@@ -72,15 +81,22 @@ ProcessRun RunFresh(const std::vector<std::string> &args, bool keepOutput) {
         run.output.append(chunk, static_cast<std::size_t>(got));
     close(fds[0]);
   }
+  std::string reported;
+  char chunk[128];
+  ssize_t got;
+  while ((got = read(figures[0], chunk, sizeof chunk)) > 0 ||
+         (got < 0 && errno == EINTR))
+    if (got > 0)
+      reported.append(chunk, static_cast<std::size_t>(got));
+  close(figures[0]);
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  run.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-  run.peakMiB = usage.ru_maxrss / 1024.0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  long peakKiB = 0;
+  const bool measured =
+      std::sscanf(reported.c_str(), "%lf %ld", &run.seconds, &peakKiB) == 2;
+  run.peakMiB = peakKiB / 1024.0;
+  if (!measured || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string line;
     for (const std::string &arg : args)
       line += " " + arg;

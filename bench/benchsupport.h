@@ -15,8 +15,9 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<double> values);
 
-// A program run to its end in a process of its own, started without a copy
-// of the benchmark, so that its peak memory is its own.
+// A program run to its end in a process of its own, started from a small
+// one (lumivex_freshrun), so that its peak memory is its own and not the
+// benchmark's.
 struct ProcessRun {
   double seconds = 0;
   // The process's highest resident size.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <malloc.h>
 #include <new>
 #include <numbers>
 #include <utility>
@@ -50,9 +51,14 @@ constexpr double kSameSuggestion = 12;
 // unrelated pictures it stays below 0.22.
 constexpr double kLeastStrength = 0.3;
 // Fewer agreeing matches than this, or under this share of all matches,
-// are no evidence of a correction.
+// are no evidence of a correction. Where a pair's first fit is right,
+// nearly all its tiles match as it says (at least 87 % on every realistic
+// case); under three quarters agreeing, the features have settled on a
+// likeness of the wrong parts, as when the eyes are further apart than
+// they are looked for. The pairs of a rig may each disagree a little more.
 constexpr int kLeastMatches = 12;
-constexpr double kLeastAgreeingShare = 0.25;
+constexpr double kLeastAgreeingShare = 0.75;
+constexpr double kLeastAgreeingShareOfRig = 0.25;
 // Matches bunched into this share of the picture's width or height (their
 // standard deviation) cannot tell a rotation or a size.
 constexpr double kLeastSpread = 0.1;
@@ -81,10 +87,13 @@ Level Halved(const Level &level) {
   return {level.left.Halved(), level.right.Halved(), level.factor * 2};
 }
 
-Level HalvedTo(Level level, std::int64_t most) {
-  while (std::int64_t{level.left.Width()} * level.left.Height() > most)
-    level = Halved(level);
-  return level;
+Level HalvedTo(const Level &level, std::int64_t most) {
+  if (std::int64_t{level.left.Width()} * level.left.Height() <= most)
+    return level;
+  Level halved = Halved(level);
+  while (std::int64_t{halved.left.Width()} * halved.left.Height() > most)
+    halved = Halved(halved);
+  return halved;
 }
 
 // Full-size pixels from the picture's centre, for a level pixel.
@@ -94,11 +103,8 @@ double FromCentre(double levelPixel, int factor, int fullSize) {
 
 std::vector<TileShift> FeatureShifts(const Level &level, int width, int height,
                                      int threads) {
-  FeatureSet features[2];
-  RunInBands(2, threads, 1, [&](int begin, int end) {
-    for (int eye = begin; eye < end; ++eye)
-      features[eye] = DetectFeatures(eye == 0 ? level.left : level.right);
-  });
+  const std::vector<FeatureSet> features =
+      DetectFeatures({&level.left, &level.right}, threads);
   const double f = level.factor;
   const MatchGate gate{
       kMostDisparityShare * width / f,
@@ -176,6 +182,7 @@ std::vector<TileShift> TileShifts(const Level &level, int width, int height,
           const double cy = FromCentre(y0 + middle, level.factor, height);
           const double predictY = first.At(cx, cy) / f;
           double strongest = 0;
+          bool loaded = false;
           for (const double dx : Suggestions(features, cx, cy, level.factor)) {
             const int wantX = x0 + static_cast<int>(std::lround(dx / f));
             const int wantY = y0 + static_cast<int>(std::lround(predictY));
@@ -184,9 +191,12 @@ std::vector<TileShift> TileShifts(const Level &level, int width, int height,
             if (std::abs(rightX - wantX) > kTileSearchX / 2 ||
                 std::abs(rightY - wantY) > kTileSearchY / 2)
               continue;
+            if (!loaded && !correlator.LoadLeft(workspace, level.left, x0, y0))
+              break;
+            loaded = true;
             const TileMatch match =
-                correlator.Match(workspace, level.left, x0, y0, level.right,
-                                 rightX, rightY, kTileSearchX, kTileSearchY);
+                correlator.Match(workspace, level.right, rightX, rightY,
+                                 kTileSearchX, kTileSearchY);
             if (!match.found || match.strength < kLeastStrength ||
                 match.strength <= strongest)
               continue;
@@ -266,15 +276,17 @@ bool WithinLimits(const PairAlignment &alignment, int width, int height) {
   return keystone <= kMostKeystoneShare * height;
 }
 
-// Checks a fit against the matches it was made from: enough agree, they
-// spread over the picture (else only the offset is fitted), the fit leaves
-// less vertical disparity than no correction, and keeps within the limits.
+// Checks a fit against the matches it was made from: enough agree (at
+// least `leastShare` of them), they spread over the picture (else only the
+// offset is fitted), the fit leaves less vertical disparity than no
+// correction, and keeps within the limits.
 PairAlignment Checked(const std::vector<TileShift> &shifts, double tolerance,
-                      ModelTerms terms, int width, int height) {
+                      ModelTerms terms, int width, int height,
+                      double leastShare) {
   const int tried = static_cast<int>(shifts.size());
   VerticalFit fit = FitVerticalModel(shifts, tolerance, terms);
   if (!fit.fitted || fit.inlierCount < kLeastMatches ||
-      fit.inlierCount < kLeastAgreeingShare * tried)
+      fit.inlierCount < leastShare * tried)
     return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
   PairAlignment alignment;
   alignment.terms = terms;
@@ -283,7 +295,7 @@ PairAlignment Checked(const std::vector<TileShift> &shifts, double tolerance,
        Spread(shifts, fit.inliers, false) < kLeastSpread * height)) {
     fit = FitVerticalModel(shifts, tolerance, ModelTerms::kOffset);
     if (!fit.fitted || fit.inlierCount < kLeastMatches ||
-        fit.inlierCount < kLeastAgreeingShare * tried)
+        fit.inlierCount < leastShare * tried)
       return NotFound(AlignmentFailure::kTooFewMatches, tried, fit.inlierCount);
     alignment.terms = ModelTerms::kOffset;
     alignment.reduced = true;
@@ -351,18 +363,18 @@ struct Matched {
   std::vector<TileShift> features;
 };
 
-Matched Match(const PictureView &left, const PictureView &right,
+Matched Match(const EyeRows &left, const EyeRows &right,
               const AlignmentRequest &request) {
   Matched matched;
   PairMatches &out = matched.matches;
-  out.width = left.width;
-  out.height = left.height;
-  if (left.width != right.width || left.height != right.height) {
+  out.width = left.Width();
+  out.height = left.Height();
+  if (left.Width() != right.Width() || left.Height() != right.Height()) {
     out.failure = AlignmentFailure::kSizesDiffer;
     return matched;
   }
-  const int width = left.width;
-  const int height = left.height;
+  const int width = left.Width();
+  const int height = left.Height();
   const int factor = FactorFor(width, height, kWorkingPixels);
   if (width / factor < 2 * kTileSize || height / factor < 2 * kTileSize) {
     out.failure = AlignmentFailure::kTooSmall;
@@ -410,15 +422,15 @@ double ToleranceFor(const PairMatches &matches) {
              : 1.0;
 }
 
-PairAlignment Align(const PictureView &left, const PictureView &right,
+PairAlignment Align(const EyeRows &left, const EyeRows &right,
                     const AlignmentRequest &request) {
   Matched matched = Match(left, right, request);
   const PairMatches &matches = matched.matches;
   const int tried = static_cast<int>(matches.shifts.size());
   if (matches.failure != AlignmentFailure::kNone)
     return NotFound(matches.failure, tried);
-  const int width = left.width;
-  const int height = left.height;
+  const int width = left.Width();
+  const int height = left.Height();
   PairAlignment alignment;
   if (request.given) {
     alignment.model = *request.given;
@@ -433,7 +445,7 @@ PairAlignment Align(const PictureView &left, const PictureView &right,
     alignment.found = true;
   } else {
     alignment = Checked(matches.shifts, ToleranceFor(matches), request.terms,
-                        width, height);
+                        width, height, kLeastAgreeingShare);
     if (alignment.failure != AlignmentFailure::kNone)
       return alignment;
   }
@@ -441,6 +453,19 @@ PairAlignment Align(const PictureView &left, const PictureView &right,
       WindowShift(matched.working, alignment, matches.shifts, width, height,
                   request.threads);
   return alignment;
+}
+
+// Blocks of this size and more go back to the system as soon as they are
+// freed. By glibc's own rule each such block freed would raise the size it
+// maps from the system, so that the ones made after it (the window's, the
+// threads') would be kept in the threads' heaps for the rest of the run.
+constexpr std::size_t kLargeBlock = 256 << 10;
+
+void GiveLargeBlocksBack() {
+#if defined(__GLIBC__)
+  static const bool once = mallopt(M_MMAP_THRESHOLD, kLargeBlock) == 1;
+  (void)once;
+#endif
 }
 
 } // namespace
@@ -467,8 +492,9 @@ const char *AlignmentFailureText(AlignmentFailure failure) {
   return "unknown";
 }
 
-PairMatches MatchPair(const PictureView &left, const PictureView &right,
+PairMatches MatchPair(const EyeRows &left, const EyeRows &right,
                       const AlignmentRequest &request) {
+  GiveLargeBlocksBack();
   try {
     return Match(left, right, request).matches;
   } catch (const std::bad_alloc &) {
@@ -478,8 +504,9 @@ PairMatches MatchPair(const PictureView &left, const PictureView &right,
   }
 }
 
-PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
+PairAlignment FindAlignment(const EyeRows &left, const EyeRows &right,
                             const AlignmentRequest &request) {
+  GiveLargeBlocksBack();
   try {
     return Align(left, right, request);
   } catch (const std::bad_alloc &) {
@@ -503,7 +530,8 @@ PairAlignment FitPairs(const std::vector<PairMatches> &pairs,
   }
   if (all.empty())
     return NotFound(AlignmentFailure::kTooFewMatches);
-  return Checked(all, tolerance, terms, width, height);
+  return Checked(all, tolerance, terms, width, height,
+                 kLeastAgreeingShareOfRig);
 }
 
 std::uint64_t AlignmentWorkBytes(int width, int height) {

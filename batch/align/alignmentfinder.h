@@ -2,7 +2,7 @@
 #define BATCH_ALIGN_ALIGNMENTFINDER_H
 
 #include "batch/align/verticalfit.h"
-#include "batch/pictureview.h"
+#include "batch/eyerows.h"
 
 #include <cstdint>
 #include <optional>
@@ -85,8 +85,10 @@ struct PairMatches {
 // sixth of a megapixel, matched within the largest disparities and offsets
 // a pair may have, give a first, robust fit; phase-correlated tiles of a
 // copy of about two megapixels, each looked for where the features around
-// it say, give the precise displacements. Runs on up to `threads` threads.
-PairMatches MatchPair(const PictureView &left, const PictureView &right,
+// it say, give the precise displacements. The copies are made in one pass
+// over each eye's rows, which are read from several threads at once; no
+// copy of a whole eye is made. Runs on up to `threads` threads.
+PairMatches MatchPair(const EyeRows &left, const EyeRows &right,
                       const AlignmentRequest &request);
 
 // Finds the vertical offset, the rotation (up to 5 degrees either way), the
@@ -97,7 +99,7 @@ PairMatches MatchPair(const PictureView &left, const PictureView &right,
 // keep within the limits; otherwise it is not found, with the reason (also
 // for pictures too small or too flat to match, or too little memory for the
 // working copies, some tens of megabytes).
-PairAlignment FindAlignment(const PictureView &left, const PictureView &right,
+PairAlignment FindAlignment(const EyeRows &left, const EyeRows &right,
                             const AlignmentRequest &request = {});
 
 // The fit of one correction to the matches of several pairs of the same

@@ -5,9 +5,16 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <pthread.h>
 #include <vector>
+
+namespace {
+
+// The stack of a worker: a few hundred kilobytes at most are used (FFTW
+// keeps up to 64 KiB of buffers on it).
+constexpr std::size_t kWorkerStack = std::size_t{1} << 20;
+
+} // namespace
 
 void RunInBands(int count, int threads, int minimumBand,
                 const std::function<void(int begin, int end)> &work) {
@@ -37,20 +44,45 @@ void RunInBands(int count, int threads, int minimumBand,
         failure = std::current_exception();
     }
   };
-  std::vector<std::thread> workers;
+  // Each worker with a stack of its own size rather than the system's
+  // default of several megabytes, which would take the address space the
+  // work needs where that is limited.
+  struct Worker {
+    const decltype(run) *band;
+    int index;
+    pthread_t thread;
+  };
+  std::vector<Worker> workers;
+  const auto start = [](void *worker) -> void * {
+    const auto *w = static_cast<const Worker *>(worker);
+    (*w->band)(w->index);
+    return nullptr;
+  };
   int band = 1;
+  pthread_attr_t attributes;
+  const bool sized = pthread_attr_init(&attributes) == 0;
+  if (sized)
+    pthread_attr_setstacksize(&attributes, kWorkerStack);
   // Where the system gives no more threads, the calling thread does the rest.
   try {
     workers.reserve(bands - 1);
-    for (; band < bands; ++band)
-      workers.emplace_back(run, band);
+    for (; band < bands; ++band) {
+      workers.push_back({&run, band, {}});
+      if (pthread_create(&workers.back().thread, sized ? &attributes : nullptr,
+                         start, &workers.back()) != 0) {
+        workers.pop_back();
+        break;
+      }
+    }
   } catch (const std::exception &) {
   }
+  if (sized)
+    pthread_attr_destroy(&attributes);
   run(0);
   for (; band < bands; ++band)
     run(band);
-  for (std::thread &worker : workers)
-    worker.join();
+  for (Worker &worker : workers)
+    pthread_join(worker.thread, nullptr);
   if (failure)
     std::rethrow_exception(failure);
 }

@@ -1,7 +1,7 @@
 #ifndef BATCH_ALIGN_GREYIMAGE_H
 #define BATCH_ALIGN_GREYIMAGE_H
 
-#include "batch/pictureview.h"
+#include "batch/eyerows.h"
 
 #include <cstddef>
 #include <vector>
@@ -13,11 +13,11 @@ public:
   GreyImage() = default;
   GreyImage(int width, int height);
 
-  // The grey levels of `picture`, each the mean of a `factor` x `factor`
-  // block; columns and rows past the last whole block are left out. Row
-  // bands run on up to `threads` threads (0: one per core).
-  static GreyImage Downscaled(const PictureView &picture, int factor,
-                              int threads);
+  // The grey levels of `eye`, each the mean of a `factor` x `factor` block,
+  // made in one pass over its rows; columns and rows past the last whole
+  // block are left out. Row bands run on up to `threads` threads (0: one per
+  // core). The factor is at most 256.
+  static GreyImage Downscaled(const EyeRows &eye, int factor, int threads);
 
   // Half the size, each pixel the mean of a 2 x 2 block.
   GreyImage Halved() const;

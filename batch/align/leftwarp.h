@@ -1,7 +1,7 @@
 #ifndef BATCH_ALIGN_LEFTWARP_H
 #define BATCH_ALIGN_LEFTWARP_H
 
-#include "batch/pictureview.h"
+#include <cstdint>
 
 // A correction of the left picture: turned clockwise as seen on the screen
 // by `rotationDegrees` and scaled by `scale` about its centre, then moved
@@ -28,18 +28,46 @@ struct WarpSource {
 };
 WarpSource SourceOf(const LeftWarp &warp, int width, int height, int x, int y);
 
-// Fills `target` with `source` corrected by `warp`: what lay at p in the
-// source lies at A (p - c) + c + (0, shiftDown + keystone) in the target, A
-// the rotation and scale and c the picture's centre. Each target pixel is
-// interpolated bilinearly from the four source pixels around where it comes
-// from, with weights in steps of 1/1024, so a warp that moves every pixel by
-// whole pixels copies them unchanged. A target pixel whose source lies
-// outside the picture is black; the crop of the anaglyph leaves such pixels
-// out. Rows are shared out on up to `threads` threads (0: one per core).
-// False, and nothing written, when the two differ in size, a pixel is
-// neither 3 nor 4 bytes, or the scale is not positive.
-bool WarpLeftPicture(const PictureView &source,
-                     const MutablePictureView &target, const LeftWarp &warp,
-                     int threads = 0);
+// The rows [first, last] of a picture.
+struct RowRange {
+  int first = 0;
+  int last = -1;
+};
+
+// Where the rows of the picture a warp is made from lie: row y, 3 bytes a
+// pixel, at at[y - first].
+struct SourceRows {
+  const std::uint8_t *const *at = nullptr;
+  int first = 0;
+
+  const std::uint8_t *Row(int y) const { return at[y - first]; }
+};
+
+// Makes the rows of a width x height picture corrected by a warp, each on
+// its own, so that they can be made as they are wanted, from several
+// threads at once: what lay at p in the source lies at A (p - c) + c + (0,
+// shiftDown + keystone) in the target, A the rotation and scale and c the
+// picture's centre. Each target pixel is interpolated bilinearly from the
+// four source pixels around where it comes from, with weights in steps of
+// 1/1024, so a warp that moves every pixel by whole pixels copies them
+// unchanged. A target pixel whose source lies outside the picture is
+// black; the crop of the anaglyph leaves such pixels out.
+class LeftWarper {
+public:
+  // The scale is positive.
+  LeftWarper(int width, int height, const LeftWarp &warp);
+
+  // The source rows that row y of the corrected picture is made from.
+  RowRange RowsFor(int y) const;
+
+  // Row y of the corrected picture, 3 x the width bytes at `out`, from
+  // `source`, which holds at least the rows RowsFor(y) gives.
+  void Row(int y, const SourceRows &source, std::uint8_t *out) const;
+
+private:
+  int width;
+  int height;
+  LeftWarp warp;
+};
 
 #endif

@@ -27,9 +27,14 @@ struct FeatureSet {
   }
 };
 
-// The SIFT features of `picture` (VLFeat's detector and descriptor): blobs
-// at every scale, which survive the change of exposure, size and turn
-// between two shots of one scene. Throws std::bad_alloc without the memory.
-FeatureSet DetectFeatures(const GreyImage &picture);
+// The SIFT features of each of `pictures` (VLFeat's detector and
+// descriptor): blobs at every scale, which survive the change of exposure,
+// size and turn between two shots of one scene. The work runs on up to
+// `threads` threads (0: one per core): the first octave of each picture in
+// strips side by side, which find exactly the features the whole picture
+// would, the later octaves on a copy of half its size. Throws
+// std::bad_alloc without the memory.
+std::vector<FeatureSet>
+DetectFeatures(const std::vector<const GreyImage *> &pictures, int threads);
 
 #endif

@@ -1,6 +1,7 @@
 #include "batch/align/stereowindow.h"
 
 #include "batch/align/bandworkers.h"
+#include "batch/align/vectorclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,32 @@ struct Census {
   std::vector<std::uint8_t> textured;
 };
 
+// One row's census, [from, to) of it: each pixel's neighbours taken in the
+// same order for every pixel, the pixels side by side, so that the loops
+// over them become vector code.
+VECTOR_CLONES
+void CensusRow(const GreyImage &picture, int y, int from, int to, double *sums,
+               double *squares, std::uint32_t *bits) {
+  const float *centre = picture.Row(y);
+  std::fill(sums + from, sums + to, 0.0);
+  std::fill(squares + from, squares + to, 0.0);
+  std::fill(bits + from, bits + to, 0u);
+  for (int j = -kCensusRadius; j <= kCensusRadius; ++j) {
+    const float *row = picture.Row(y + j);
+    for (int i = -kCensusRadius; i <= kCensusRadius; ++i) {
+      const float *near = row + i;
+      const bool middle = i == 0 && j == 0;
+      for (int x = from; x < to; ++x) {
+        const float v = near[x];
+        sums[x] += v;
+        squares[x] += double(v) * v;
+        if (!middle)
+          bits[x] = (bits[x] << 1) | (v < centre[x] ? 1u : 0u);
+      }
+    }
+  }
+}
+
 Census CensusOf(const GreyImage &picture, int threads) {
   Census census;
   census.width = picture.Width();
@@ -81,44 +108,37 @@ Census CensusOf(const GreyImage &picture, int threads) {
   const std::size_t count = std::size_t(census.width) * census.height;
   census.bits.assign(count, 0);
   census.textured.assign(count, 0);
+  const int from = kCensusRadius;
+  const int to = census.width - kCensusRadius;
   RunInBands(census.height, threads, 16, [&](int begin, int end) {
+    std::vector<double> sums(census.width);
+    std::vector<double> squares(census.width);
     for (int y = std::max(begin, kCensusRadius);
-         y < std::min(end, census.height - kCensusRadius); ++y)
-      for (int x = kCensusRadius; x < census.width - kCensusRadius; ++x) {
-        const float centre = picture.Row(y)[x];
-        std::uint32_t bits = 0;
-        double sum = 0;
-        double squares = 0;
-        for (int j = -kCensusRadius; j <= kCensusRadius; ++j) {
-          const float *row = picture.Row(y + j);
-          for (int i = -kCensusRadius; i <= kCensusRadius; ++i) {
-            const float v = row[x + i];
-            sum += v;
-            squares += double(v) * v;
-            if (i == 0 && j == 0)
-              continue;
-            bits = (bits << 1) | (v < centre ? 1u : 0u);
-          }
-        }
-        constexpr double kCount =
-            (2 * kCensusRadius + 1) * (2 * kCensusRadius + 1);
+         y < std::min(end, census.height - kCensusRadius); ++y) {
+      const std::size_t at = std::size_t(y) * census.width;
+      CensusRow(picture, y, from, to, sums.data(), squares.data(),
+                census.bits.data() + at);
+      constexpr double kCount =
+          (2 * kCensusRadius + 1) * (2 * kCensusRadius + 1);
+      for (int x = from; x < to; ++x) {
         const double variance =
-            squares / kCount - (sum / kCount) * (sum / kCount);
-        const std::size_t at = std::size_t(y) * census.width + x;
-        census.bits[at] = bits;
-        census.textured[at] =
+            squares[x] / kCount - (sums[x] / kCount) * (sums[x] / kCount);
+        census.textured[at + x] =
             variance >= kLeastDeviation * kLeastDeviation ? 1 : 0;
       }
+    }
   });
   return census;
 }
 
-// The bits set, without relying on the processor's own instruction.
-int BitCount(std::uint32_t v) {
+// The bits set, without relying on the processor's own instruction, in
+// shifts and sums that the compiler turns into vector operations.
+std::uint32_t BitCount(std::uint32_t v) {
   v = v - ((v >> 1) & 0x55555555u);
   v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
   v = (v + (v >> 4)) & 0x0F0F0F0Fu;
-  return static_cast<int>((v * 0x01010101u) >> 24);
+  v += v >> 8;
+  return (v + (v >> 16)) & 0x3Fu;
 }
 
 double Quantile(std::vector<double> &values, double share) {
@@ -129,96 +149,143 @@ double Quantile(std::vector<double> &values, double share) {
   return values[rank];
 }
 
+// The costs of one row for every disparity, [x][d]: the census bits that
+// differ, the most (24) where the right pixel's neighbourhood is outside.
+VECTOR_CLONES
+void RowCosts(const std::uint32_t *l, const std::uint32_t *r, int width,
+              int low, int range, std::uint8_t *costs) {
+  constexpr std::uint8_t kOutside = 24;
+  for (int x = 0; x < width; ++x, costs += range) {
+    const int from = std::clamp(kCensusRadius - x - low, 0, range);
+    const int to = std::clamp(width - kCensusRadius - x - low, from, range);
+    std::fill(costs, costs + from, kOutside);
+    const std::uint32_t bits = l[x];
+    const std::uint32_t *match = r + x + low;
+    for (int d = from; d < to; ++d)
+      costs[d] = static_cast<std::uint8_t>(BitCount(bits ^ match[d]));
+    std::fill(costs + to, costs + range, kOutside);
+  }
+}
+
+// The costs summed over the 7 columns around each x (the columns nearer
+// the edges than that keep the zeros they were given).
+VECTOR_CLONES
+void RowSums(const std::uint8_t *costs, int width, int range,
+             std::uint8_t *running, std::uint8_t *sums) {
+  const std::size_t stride = range;
+  std::fill(running, running + range, 0);
+  for (int x = 0; x < 2 * kSumRadius && x < width; ++x)
+    for (int d = 0; d < range; ++d)
+      running[d] += costs[x * stride + d];
+  for (int x = kSumRadius; x < width - kSumRadius; ++x) {
+    const std::uint8_t *entering = costs + (x + kSumRadius) * stride;
+    const std::uint8_t *leaving = costs + (x - kSumRadius) * stride;
+    std::uint8_t *out = sums + x * stride;
+    for (int d = 0; d < range; ++d) {
+      running[d] += entering[d];
+      out[d] = running[d];
+      running[d] -= leaving[d];
+    }
+  }
+}
+
+// The lowest of values[from, to), or kNone when the range is empty.
+constexpr std::int16_t kNone = std::numeric_limits<std::int16_t>::max();
+VECTOR_CLONES
+std::int16_t Lowest(const std::int16_t *values, int from, int to) {
+  std::int16_t lowest = kNone;
+  for (int d = from; d < to; ++d)
+    lowest = std::min(lowest, values[d]);
+  return lowest;
+}
+
+// The first place of the lowest of values[from, to), or -1 when the range
+// is empty: each value with its place behind it, so that the lowest of
+// these is the first of the lowest values.
+VECTOR_CLONES
+int FirstLowest(const std::int16_t *values, int from, int to) {
+  std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+  for (int d = from; d < to; ++d)
+    lowest = std::min(lowest, values[d] * 65536 + d);
+  return from < to ? lowest & 0xFFFF : -1;
+}
+
+// Each right pixel's best match among the left pixels of a row, from the
+// row's costs [x][d]: the lowest cost and its disparity; of equal costs,
+// the leftmost left pixel's.
+VECTOR_CLONES
+void RightBest(const std::int16_t *total, int width, int low, int range,
+               std::int16_t *rightBest, std::int16_t *rightBestD) {
+  std::fill(rightBest, rightBest + width, kNone);
+  for (int x = kBorder; x < width - kBorder; ++x) {
+    const int from = std::max(0, -x - low);
+    const int to = std::min(range, width - x - low);
+    const std::int16_t *c = total + std::size_t(x) * range;
+    std::int16_t *best = rightBest + x + low;
+    std::int16_t *bestD = rightBestD + x + low;
+    for (int d = from; d < to; ++d) {
+      const bool better = c[d] < best[d];
+      best[d] = better ? c[d] : best[d];
+      bestD[d] = better ? static_cast<std::int16_t>(d) : bestD[d];
+    }
+  }
+}
+
 // Matches the rows [begin, end) of the left census along the right one for
 // disparities low..high (level pixels), and adds the corrected disparity of
-// every pixel that matches well to `found`.
+// every pixel that matches well to `found`. The costs are kept [x][d], so
+// that the loops over the disparities run over neighbouring values.
 void MatchRows(const Census &left, const Census &right, int low, int high,
                int begin, int end, const WindowSearch &search,
                std::vector<double> &found) {
   const int width = left.width;
   const int range = high - low + 1;
-  // The sums of the costs over each row's 7 columns around x, for the 7
-  // rows around the current one, and their sum over those rows.
-  std::vector<std::uint16_t> rowSums(std::size_t(kSumSide) * width * range);
-  std::vector<std::uint32_t> total(std::size_t(width) * range);
-  std::vector<std::uint8_t> costs(width);
-  const auto rowSumsOf = [&](int y, std::uint16_t *out) {
-    const std::uint32_t *l = left.bits.data() + std::size_t(y) * width;
-    const std::uint32_t *r = right.bits.data() + std::size_t(y) * width;
-    for (int d = 0; d < range; ++d) {
-      const int shift = low + d;
-      // Outside the right picture a match costs the most.
-      const int from = std::clamp(kCensusRadius - shift, 0, width);
-      const int to = std::clamp(width - kCensusRadius - shift, from, width);
-      std::fill(costs.begin(), costs.begin() + from, 24);
-      for (int x = from; x < to; ++x)
-        costs[x] = static_cast<std::uint8_t>(BitCount(l[x] ^ r[x + shift]));
-      std::fill(costs.begin() + to, costs.end(), 24);
-      int running = 0;
-      for (int x = 0; x < 2 * kSumRadius && x < width; ++x)
-        running += costs[x];
-      for (int x = kSumRadius; x < width - kSumRadius; ++x) {
-        running += costs[x + kSumRadius];
-        out[std::size_t(x) * range + d] = static_cast<std::uint16_t>(running);
-        running -= costs[x - kSumRadius];
-      }
-    }
-  };
+  const std::size_t plane = std::size_t(width) * range;
+  // The column sums of the 7 rows around the current one (at most 7 x 24
+  // each), and their sum over those rows (at most 49 x 24, so that 16 bits
+  // with a sign, which the vector instructions compare, hold it).
+  std::vector<std::uint8_t> rowSums(kSumSide * plane, 0);
+  std::vector<std::int16_t> total(plane, 0);
+  std::vector<std::uint8_t> costs(plane);
+  std::vector<std::uint8_t> running(range);
   const double f = search.factor;
   const double cx = (search.fullWidth - 1) / 2.0;
   const double cy = (search.fullHeight - 1) / 2.0;
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> rightBest(width);
-  std::vector<int> rightBestD(width);
+  std::vector<std::int16_t> rightBest(width);
+  std::vector<std::int16_t> rightBestD(width);
   const int first = std::max(begin, kBorder);
   const int last = std::min(end, left.height - kBorder);
   for (int y = first - kSumRadius; y < last + kSumRadius; ++y) {
-    std::uint16_t *slot =
+    std::uint8_t *slot =
         rowSums.data() +
-        std::size_t((y % kSumSide + kSumSide) % kSumSide) * width * range;
-    const int leaving = y - kSumSide;
-    if (leaving >= first - kSumRadius) {
-      for (std::size_t i = 0; i < total.size(); ++i)
+        std::size_t((y % kSumSide + kSumSide) % kSumSide) * plane;
+    const bool leaving = y - kSumSide >= first - kSumRadius;
+    RowCosts(left.bits.data() + std::size_t(y) * width,
+             right.bits.data() + std::size_t(y) * width, width, low, range,
+             costs.data());
+    if (leaving)
+      for (std::size_t i = 0; i < plane; ++i)
         total[i] -= slot[i];
-    }
-    std::fill(slot, slot + std::size_t(width) * range, 0);
-    rowSumsOf(y, slot);
-    for (std::size_t i = 0; i < total.size(); ++i)
+    RowSums(costs.data(), width, range, running.data(), slot);
+    for (std::size_t i = 0; i < plane; ++i)
       total[i] += slot[i];
     const int row = y - kSumRadius;
     if (row < first)
       continue;
-    std::fill(rightBest.begin(), rightBest.end(), kNone);
-    for (int x = kBorder; x < width - kBorder; ++x)
-      for (int d = 0; d < range; ++d) {
-        const int xr = x + low + d;
-        if (xr < 0 || xr >= width)
-          continue;
-        const std::uint32_t c = total[std::size_t(x) * range + d];
-        if (c < rightBest[xr]) {
-          rightBest[xr] = c;
-          rightBestD[xr] = d;
-        }
-      }
+    RightBest(total.data(), width, low, range, rightBest.data(),
+              rightBestD.data());
     const double fullY = (row + 0.5) * f - 0.5 - cy;
     for (int x = kBorder; x < width - kBorder; ++x) {
       if (!left.textured[std::size_t(row) * width + x])
         continue;
-      const std::uint32_t *c = total.data() + std::size_t(x) * range;
-      int best = -1;
-      for (int d = 0; d < range; ++d) {
-        const int xr = x + low + d;
-        if (xr < kBorder || xr >= width - kBorder)
-          continue;
-        if (best < 0 || c[d] < c[best])
-          best = d;
-      }
+      const std::int16_t *c = total.data() + std::size_t(x) * range;
+      // The first of the lowest costs among the right pixels inside.
+      const int best = FirstLowest(c, std::max(0, kBorder - x - low),
+                                   std::min(range, width - kBorder - x - low));
       if (best <= 0 || best >= range - 1)
         continue;
-      std::uint32_t next = kNone;
-      for (int d = 0; d < range; ++d)
-        if (std::abs(d - best) > 1)
-          next = std::min(next, c[d]);
+      const std::int16_t next =
+          std::min(Lowest(c, 0, best - 1), Lowest(c, best + 2, range));
       if (next != kNone && c[best] > (1 - kUniqueness) * next)
         continue;
       const int xr = x + low + best;

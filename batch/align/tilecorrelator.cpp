@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <numbers>
@@ -84,8 +85,10 @@ TileCorrelator::TileCorrelator(int size)
   for (int i = 0; i < size; ++i)
     hann[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / size);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
+    for (int x = 0; x < size; ++x) {
       window[std::size_t(y) * size + x] = static_cast<float>(hann[y] * hann[x]);
+      windowSum += window[std::size_t(y) * size + x];
+    }
 
   // The Gaussian over the half spectrum FFTW keeps; the peak of a perfect
   // match is its sum over the whole spectrum.
@@ -128,29 +131,45 @@ TileCorrelator::~TileCorrelator() {
 
 bool TileCorrelator::LoadTile(const GreyImage &picture, int x0, int y0,
                               float *tile) const {
-  double weighted = 0;
-  double weights = 0;
+  // Sums in several lanes, which the compiler makes vector operations.
+  constexpr int kLanes = 8;
+  double lanes[kLanes] = {};
   for (int y = 0; y < size; ++y) {
     const float *row = picture.Row(y0 + y) + x0;
     const float *w = window.data() + std::size_t(y) * size;
-    for (int x = 0; x < size; ++x) {
-      weighted += double(w[x]) * row[x];
-      weights += w[x];
-    }
+    int x = 0;
+    for (; x + kLanes <= size; x += kLanes)
+      for (int k = 0; k < kLanes; ++k)
+        lanes[k] += double(w[x + k]) * row[x + k];
+    for (; x < size; ++x)
+      lanes[0] += double(w[x]) * row[x];
   }
-  const float mean = static_cast<float>(weighted / weights);
-  double variance = 0;
+  double weighted = 0;
+  for (const double lane : lanes)
+    weighted += lane;
+  const float mean = static_cast<float>(weighted / windowSum);
+  std::fill(std::begin(lanes), std::end(lanes), 0.0);
   for (int y = 0; y < size; ++y) {
     const float *row = picture.Row(y0 + y) + x0;
     const float *w = window.data() + std::size_t(y) * size;
     float *out = tile + std::size_t(y) * size;
-    for (int x = 0; x < size; ++x) {
+    int x = 0;
+    for (; x + kLanes <= size; x += kLanes)
+      for (int k = 0; k < kLanes; ++k) {
+        const float centred = row[x + k] - mean;
+        lanes[k] += double(w[x + k]) * centred * centred;
+        out[x + k] = centred * w[x + k];
+      }
+    for (; x < size; ++x) {
       const float centred = row[x] - mean;
-      variance += double(w[x]) * centred * centred;
+      lanes[0] += double(w[x]) * centred * centred;
       out[x] = centred * w[x];
     }
   }
-  return variance / weights >= kFlatVariance;
+  double variance = 0;
+  for (const double lane : lanes)
+    variance += lane;
+  return variance / windowSum >= kFlatVariance;
 }
 
 bool TileCorrelator::IsLocalMaximum(const float *surface, int dx,
@@ -167,17 +186,37 @@ double TileCorrelator::Surface(const float *surface, int dx, int dy) const {
   return surface[std::size_t(Wrapped(dy, size)) * size + Wrapped(dx, size)];
 }
 
-TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &left, int leftX,
-                                int leftY, const GreyImage &right, int rightX,
-                                int rightY, int searchX, int searchY) const {
+bool TileCorrelator::LoadLeft(Workspace &ws, const GreyImage &left, int leftX,
+                              int leftY) const {
+  ws.leftTextured = LoadTile(left, leftX, leftY, ws.left);
+  if (ws.leftTextured)
+    fftwf_execute_dft_r2c(forward, ws.left, ws.leftSpectrum);
+  return ws.leftTextured;
+}
+
+double TileCorrelator::RunnerUp(const float *surface, int dx, int dy) const {
+  double runnerUp = 0;
+  for (int y = 0; y < size; ++y) {
+    const int offsetY = y < size / 2 ? y : y - size;
+    const bool nearRow = std::abs(offsetY - dy) <= kPeakRadius;
+    const float *row = surface + std::size_t(y) * size;
+    for (int x = 0; x < size; ++x) {
+      const int offsetX = x < size / 2 ? x : x - size;
+      if (!nearRow || std::abs(offsetX - dx) > kPeakRadius)
+        runnerUp = std::max(runnerUp, double(row[x]));
+    }
+  }
+  return runnerUp;
+}
+
+TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &right,
+                                int rightX, int rightY, int searchX,
+                                int searchY) const {
   TileMatch match;
-  const bool leftTextured = LoadTile(left, leftX, leftY, ws.left);
-  const bool rightTextured = LoadTile(right, rightX, rightY, ws.right);
-  if (!leftTextured || !rightTextured)
+  if (!ws.leftTextured || !LoadTile(right, rightX, rightY, ws.right))
     return match;
   match.flat = false;
 
-  fftwf_execute_dft_r2c(forward, ws.left, ws.leftSpectrum);
   fftwf_execute_dft_r2c(forward, ws.right, ws.rightSpectrum);
   const std::size_t bins = std::size_t(size) * (size / 2 + 1);
   for (std::size_t i = 0; i < bins; ++i) {
@@ -191,10 +230,10 @@ TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &left, int leftX,
     const float im = bi * ar - br * ai;
     const float magnitude = std::sqrt(re * re + im * im);
     const float scale = magnitude > 1e-20f ? weighting[i] / magnitude : 0.0f;
-    ws.leftSpectrum[i][0] = re * scale;
-    ws.leftSpectrum[i][1] = im * scale;
+    ws.rightSpectrum[i][0] = re * scale;
+    ws.rightSpectrum[i][1] = im * scale;
   }
-  fftwf_execute_dft_c2r(inverse, ws.leftSpectrum, ws.surface);
+  fftwf_execute_dft_c2r(inverse, ws.rightSpectrum, ws.surface);
 
   const int radiusX = std::clamp(searchX, 1, size / 2 - 2);
   const int radiusY = std::clamp(searchY, 1, size / 2 - 2);
@@ -218,15 +257,9 @@ TileMatch TileCorrelator::Match(Workspace &ws, const GreyImage &left, int leftX,
       bestX = dx;
       bestY = dy;
     }
-  double runnerUp = 0;
-  for (int dy = -size / 2; dy < size / 2; ++dy)
-    for (int dx = -size / 2; dx < size / 2; ++dx)
-      if (std::abs(dx - bestX) > kPeakRadius ||
-          std::abs(dy - bestY) > kPeakRadius)
-        runnerUp = std::max(runnerUp, Surface(ws.surface, dx, dy));
 
   match.strength = best / perfectPeak;
-  match.runnerUp = runnerUp / perfectPeak;
+  match.runnerUp = RunnerUp(ws.surface, bestX, bestY) / perfectPeak;
   if (std::abs(bestX) == radiusX || std::abs(bestY) == radiusY)
     return match;
   match.found = true;

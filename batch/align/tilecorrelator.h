@@ -27,8 +27,9 @@ struct TileMatch {
 // Gaussian that turns the correlation peak into a sampled Gaussian, whose
 // sub-pixel position a parabola through the logarithms of the three values
 // around the maximum gives exactly. Plans are made once per correlator, under
-// a lock, since FFTW's planner is not thread-safe; Match may then run on many
-// threads at once, each with its own Workspace.
+// a lock, since FFTW's planner is not thread-safe; matches may then run on
+// many threads at once, each with its own Workspace. A left tile, once
+// loaded and transformed, is matched with as many right tiles as asked.
 class TileCorrelator {
 public:
   explicit TileCorrelator(int size);
@@ -38,7 +39,7 @@ public:
 
   int Size() const { return size; }
 
-  // The buffers of one thread's matches.
+  // The buffers of one thread's matches, with the left tile they match.
   class Workspace {
   public:
     explicit Workspace(int size);
@@ -54,17 +55,22 @@ public:
     float *surface;
     fftwf_complex *leftSpectrum;
     fftwf_complex *rightSpectrum;
+    bool leftTextured = false;
   };
 
-  // Matches the tile of `left` whose top-left pixel is (leftX, leftY) with
-  // the tile of `right` at (rightX, rightY); both lie wholly inside their
-  // pictures. The peak is looked for within `searchX` columns and `searchY`
-  // rows of no displacement (each at most Size() / 2 - 2); of the peaks
-  // there nearly as high as the highest, the one nearest no displacement is
-  // taken.
-  TileMatch Match(Workspace &workspace, const GreyImage &left, int leftX,
-                  int leftY, const GreyImage &right, int rightX, int rightY,
-                  int searchX, int searchY) const;
+  // Takes the tile of `left` whose top-left pixel is (leftX, leftY), wholly
+  // inside the picture, as the one the matches that follow look for; false
+  // when it has too little texture to match.
+  bool LoadLeft(Workspace &workspace, const GreyImage &left, int leftX,
+                int leftY) const;
+
+  // Matches the left tile loaded last with the tile of `right` at (rightX,
+  // rightY), wholly inside the picture. The peak is looked for within
+  // `searchX` columns and `searchY` rows of no displacement (each at most
+  // Size() / 2 - 2); of the peaks there nearly as high as the highest, the
+  // one nearest no displacement is taken.
+  TileMatch Match(Workspace &workspace, const GreyImage &right, int rightX,
+                  int rightY, int searchX, int searchY) const;
 
 private:
   // Copies the tile, less its windowed mean, times the window; false when its
@@ -72,9 +78,12 @@ private:
   bool LoadTile(const GreyImage &picture, int x0, int y0, float *tile) const;
   double Surface(const float *surface, int dx, int dy) const;
   bool IsLocalMaximum(const float *surface, int dx, int dy) const;
+  // The highest value of the surface beyond kPeakRadius of (dx, dy).
+  double RunnerUp(const float *surface, int dx, int dy) const;
 
   int size;
-  std::vector<float> window;    // size x size
+  std::vector<float> window; // size x size
+  double windowSum = 0;
   std::vector<float> weighting; // size x (size / 2 + 1), the Gaussian
   double perfectPeak = 0;       // the peak of a tile matched with itself
   fftwf_plan forward = nullptr;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +109,21 @@ std::pair<StereoEye, StereoEye> TwoDepthScene() {
   return {left, right};
 }
 
+// An eye whose rows are copied into the scratch room of whoever reads them.
+class ReadRows : public EyeRows {
+public:
+  explicit ReadRows(const StereoEye &eye) : eye(eye) {}
+  int Width() const override { return eye.width; }
+  int Height() const override { return eye.height; }
+  const std::uint8_t *Row(int y, std::uint8_t *scratch) const override {
+    std::copy_n(eye.At(0, y), 3 * std::size_t(eye.width), scratch);
+    return scratch;
+  }
+
+private:
+  const StereoEye &eye;
+};
+
 TEST(AlignmentFinderTest, UndoesKnownWarpsOfRealPairs) {
   struct Case {
     const char *pair;
@@ -125,10 +141,12 @@ TEST(AlignmentFinderTest, UndoesKnownWarpsOfRealPairs) {
                  << ", " << c.warp.down << " px down");
     const auto &[left, right] = Pair(c.pair);
     ASSERT_GT(left.width, 0) << "cannot read the " << c.pair << " pair";
-    const PairAlignment unwarped = FindAlignment(left.View(), right.View());
+    const PairAlignment unwarped =
+        FindAlignment(StereoEyeRows(left), StereoEyeRows(right));
     const StereoEye warped =
         WarpedEye(left, c.warp.degrees, c.warp.scale, c.warp.down);
-    const PairAlignment found = FindAlignment(warped.View(), right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(warped), StereoEyeRows(right));
     ASSERT_TRUE(found.found) << AlignmentFailureText(found.failure);
     const AlignmentError error =
         ErrorOf(found, c.warp, left.width, left.height);
@@ -145,7 +163,8 @@ TEST(AlignmentFinderTest, WholePixelShiftIsAppliedWithoutResampling) {
   const auto &[left, right] = Pair("samples");
   ASSERT_GT(left.width, 0);
   const StereoEye lower = WarpedEye(left, 0, 1, 6);
-  const PairAlignment found = FindAlignment(lower.View(), right.View());
+  const PairAlignment found =
+      FindAlignment(StereoEyeRows(lower), StereoEyeRows(right));
   ASSERT_TRUE(found.found);
   EXPECT_NEAR(found.verticalOffset, -6, 0.1);
   const AppliedAlignment applied = ApplyAlignment(
@@ -157,28 +176,26 @@ TEST(AlignmentFinderTest, WholePixelShiftIsAppliedWithoutResampling) {
 
 TEST(AlignmentFinderTest, RepeatedTextureAndTwoDepths) {
   const auto [left, right] = TwoDepthScene();
-  const PairAlignment found = FindAlignment(left.View(), right.View());
+  const PairAlignment found =
+      FindAlignment(StereoEyeRows(left), StereoEyeRows(right));
   ASSERT_TRUE(found.found) << AlignmentFailureText(found.failure);
   EXPECT_NEAR(found.verticalOffset, -kLower, 0.1);
   EXPECT_NEAR(found.rotationDegrees, 0, 0.02);
   EXPECT_NEAR(found.scale, 1, 0.0002);
   EXPECT_NEAR(found.horizontalShift, -kNear, 1);
 
-  // The same result on one thread, and from a canvas' 4-byte pixels.
+  // The same result on one thread, and from eyes whose rows are read into
+  // the reader's own room, as a TGA file's are.
   AlignmentRequest oneThread;
   oneThread.threads = 1;
   const PairAlignment alone =
-      FindAlignment(left.View(), right.View(), oneThread);
+      FindAlignment(StereoEyeRows(left), StereoEyeRows(right), oneThread);
   EXPECT_EQ(alone.verticalOffset, found.verticalOffset);
   EXPECT_EQ(alone.horizontalShift, found.horizontalShift);
-  std::vector<std::uint8_t> canvas(4 * left.bgr.size() / 3, 255);
-  for (std::size_t i = 0; i < left.bgr.size() / 3; ++i)
-    std::copy_n(&left.bgr[3 * i], 3, &canvas[4 * i]);
-  const PictureView canvasView{canvas.data(), left.width, left.height,
-                               std::size_t{4} * left.width, 4};
-  const PairAlignment fromCanvas = FindAlignment(canvasView, right.View());
-  EXPECT_EQ(fromCanvas.verticalOffset, found.verticalOffset);
-  EXPECT_EQ(fromCanvas.rotationDegrees, found.rotationDegrees);
+  const PairAlignment read = FindAlignment(ReadRows(left), ReadRows(right));
+  EXPECT_EQ(read.verticalOffset, found.verticalOffset);
+  EXPECT_EQ(read.rotationDegrees, found.rotationDegrees);
+  EXPECT_EQ(read.horizontalShift, found.horizontalShift);
 }
 
 TEST(AlignmentFinderTest, PairsItCannotAlign) {
@@ -211,7 +228,8 @@ TEST(AlignmentFinderTest, PairsItCannotAlign) {
        AlignmentFailure::kSizesDiffer},
   };
   for (const Case &c : cases) {
-    const PairAlignment found = FindAlignment(c.left.View(), c.right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(c.left), StereoEyeRows(c.right));
     EXPECT_FALSE(found.found) << c.name;
     EXPECT_EQ(found.failure, c.failure) << c.name;
   }
@@ -248,7 +266,8 @@ int FailureUnderLimit(const StereoEye &left, const StereoEye &right,
         taken = std::malloc(size);
       while (taken);
     }
-    const PairAlignment found = FindAlignment(left.View(), right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(left), StereoEyeRows(right));
     _exit(static_cast<int>(found.failure));
   }
   int status = 0;

@@ -78,11 +78,14 @@ TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
     double down;
     bool mustBeFound;
   };
-  // Up to a tenth of the height must be found; beyond, found or refused.
-  const Case cases[] = {{true, 111, true},   {true, -111, true},
-                        {true, 150, false},  {true, 200, false},
-                        {false, 55, true},   {false, 150, false},
-                        {false, 200, false}, {false, -150, false}};
+  // Up to a tenth of the height must be found; beyond, found or refused,
+  // also past a fifth of the height, where the features' matches no longer
+  // reach and only a likeness of the wrong parts is left.
+  const Case cases[] = {
+      {true, 111, true},   {true, -111, true},  {true, 150, false},
+      {true, 200, false},  {true, 300, false},  {false, 55, true},
+      {false, 145, false}, {false, 150, false}, {false, 155, false},
+      {false, 160, false}, {false, 200, false}, {false, -150, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << (c.shared ? "shared " : "sample ") << c.down);
@@ -90,7 +93,8 @@ TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
     ASSERT_GT(left.width, 0);
     const KnownWarp warp{0, 1, c.down};
     const StereoEye moved = WarpedEye(left, 0, 1, c.down);
-    const PairAlignment found = FindAlignment(moved.View(), right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(moved), StereoEyeRows(right));
     if (c.mustBeFound) {
       EXPECT_TRUE(found.found) << AlignmentFailureText(found.failure);
     }
@@ -116,7 +120,8 @@ TEST(HardCasesTest, FitsBeyondTheLimitsAreRefused) {
                  << c.warp.degrees << " deg, " << c.warp.scale);
     const StereoEye warped =
         WarpedEye(left, c.warp.degrees, c.warp.scale, c.warp.down);
-    const PairAlignment found = FindAlignment(warped.View(), right.View());
+    const PairAlignment found =
+        FindAlignment(StereoEyeRows(warped), StereoEyeRows(right));
     EXPECT_EQ(found.found, c.within) << AlignmentFailureText(found.failure);
     if (!c.within) {
       EXPECT_EQ(found.failure, AlignmentFailure::kBeyondLimits);
@@ -147,7 +152,8 @@ TEST(HardCasesTest, TheWindowSeesNearPartsThinnerThanATile) {
             nearX >= 0 && stem(nearX, y) ? Surface(nearX, y, 5) + 40
                                          : Surface(x + kFar, y, 4));
     }
-  const PairAlignment found = FindAlignment(left.View(), right.View());
+  const PairAlignment found =
+      FindAlignment(StereoEyeRows(left), StereoEyeRows(right));
   ASSERT_TRUE(found.found) << AlignmentFailureText(found.failure);
   EXPECT_NEAR(found.horizontalShift, kNear, 3);
 }

@@ -1,14 +1,22 @@
 #include "batch/align/leftwarp.h"
 
+#include "batch/align/rowwindow.h"
+#include "batch/align/warpedeyerows.h"
+#include "batch/decodedeyerows.h"
+
 #include "tests/align/stereoeye.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,11 +52,44 @@ StereoEye SmoothFixture(int width, int height) {
   return eye;
 }
 
-StereoEye Warped(const StereoEye &source, const LeftWarp &warp,
-                 int threads = 0) {
+std::vector<const std::uint8_t *> RowsOf(const StereoEye &eye) {
+  std::vector<const std::uint8_t *> rows(eye.height);
+  for (int y = 0; y < eye.height; ++y)
+    rows[y] = eye.At(0, y);
+  return rows;
+}
+
+StereoEye Warped(const StereoEye &source, const LeftWarp &warp) {
   StereoEye out = BlankEye(source.width, source.height);
-  EXPECT_TRUE(WarpLeftPicture(source.View(), out.MutableView(), warp, threads));
+  const LeftWarper warper(source.width, source.height, warp);
+  const std::vector<const std::uint8_t *> rows = RowsOf(source);
+  for (int y = 0; y < out.height; ++y)
+    warper.Row(y, {rows.data(), 0}, out.At(0, y));
   return out;
+}
+
+// An eye read row by row into the reader's room, as a TGA file is, which
+// counts how often each row is read.
+class CountedRows : public EyeRows {
+public:
+  explicit CountedRows(const StereoEye &eye)
+      : eye(eye), reads(std::make_unique<std::atomic<int>[]>(eye.height)) {}
+  int Width() const override { return eye.width; }
+  int Height() const override { return eye.height; }
+  const std::uint8_t *Row(int y, std::uint8_t *scratch) const override {
+    ++reads[y];
+    std::copy_n(eye.At(0, y), 3 * std::size_t(eye.width), scratch);
+    return scratch;
+  }
+  int Reads(int y) const { return reads[y]; }
+
+private:
+  const StereoEye &eye;
+  std::unique_ptr<std::atomic<int>[]> reads;
+};
+
+std::vector<std::uint8_t> RowBytes(const StereoEye &eye, int y) {
+  return std::vector<std::uint8_t>(eye.At(0, y), eye.At(0, y) + 3 * eye.width);
 }
 
 TEST(LeftWarpTest, WholePixelWarpsMoveEveryPixelUnchanged) {
@@ -130,41 +171,110 @@ TEST(LeftWarpTest, AgreesWithAnIndependentWarp) {
   }
 }
 
-TEST(LeftWarpTest, CanvasPixelsAndThreadsGiveTheSamePicture) {
-  const StereoEye eye = SmoothFixture(203, 157);
-  const LeftWarp warp{-1.3, 1.013, 0.4};
-  const StereoEye oneThread = Warped(eye, warp, 1);
-  EXPECT_EQ(Warped(eye, warp, 7).bgr, oneThread.bgr);
-
-  // A canvas' store: blue, green, red and a byte that is written 255.
-  std::vector<std::uint8_t> canvas(4 * std::size_t(eye.width) * eye.height);
-  std::vector<std::uint8_t> warpedCanvas(canvas.size(), 7);
-  for (std::size_t i = 0; i < std::size_t(eye.width) * eye.height; ++i) {
-    std::copy_n(&eye.bgr[3 * i], 3, &canvas[4 * i]);
-    canvas[4 * i + 3] = 99;
-  }
-  const std::size_t rowBytes = 4 * std::size_t(eye.width);
-  ASSERT_TRUE(WarpLeftPicture(
-      {canvas.data(), eye.width, eye.height, rowBytes, 4},
-      {warpedCanvas.data(), eye.width, eye.height, rowBytes, 4}, warp));
-  for (std::size_t i = 0; i < std::size_t(eye.width) * eye.height; ++i) {
-    ASSERT_EQ(warpedCanvas[4 * i + 3], 255) << i;
-    for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(warpedCanvas[4 * i + k], oneThread.bgr[3 * i + k]) << i;
+TEST(LeftWarpTest, RowsForNamesEveryRowATargetRowReads) {
+  const StereoEye eye = SmoothFixture(161, 120);
+  // Rows outside the range given stand for rows of another picture.
+  StereoEye other = BlankEye(eye.width, 1);
+  const LeftWarp warps[] = {{1.7, 1.0, 0.0},
+                            {-4.5, 0.96, 0.3},
+                            {0.4, 1.04, -0.45},
+                            {-2.0, 1.01, 0.2, 3e-5, -2e-5}};
+  for (const LeftWarp &warp : warps) {
+    SCOPED_TRACE(::testing::Message()
+                 << warp.rotationDegrees << " deg " << warp.scale << " scale");
+    const StereoEye expected = Warped(eye, warp);
+    const LeftWarper warper(eye.width, eye.height, warp);
+    std::vector<std::uint8_t> row(3 * std::size_t(eye.width));
+    for (int y = 0; y < eye.height; ++y) {
+      const RowRange range = warper.RowsFor(y);
+      ASSERT_LE(0, range.first);
+      ASSERT_LE(range.first, range.last);
+      ASSERT_LT(range.last, eye.height);
+      std::vector<const std::uint8_t *> rows(eye.height, other.At(0, 0));
+      for (int r = range.first; r <= range.last; ++r)
+        rows[r] = eye.At(0, r);
+      warper.Row(y, {rows.data(), 0}, row.data());
+      ASSERT_EQ(row, RowBytes(expected, y)) << "row " << y;
+    }
   }
 }
 
-TEST(LeftWarpTest, RefusesWhatItCannotWarp) {
-  StereoEye eye = BlankEye(8, 6);
-  StereoEye other = BlankEye(8, 7);
-  other.bgr.assign(other.bgr.size(), 42);
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), other.MutableView(), {}));
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, 0, 0}));
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), eye.MutableView(), {0, -1, 0}));
-  MutablePictureView odd = eye.MutableView();
-  odd.bytesPerPixel = 2;
-  EXPECT_FALSE(WarpLeftPicture(eye.View(), odd, {}));
-  EXPECT_EQ(other.bgr, std::vector<std::uint8_t>(other.bgr.size(), 42));
+TEST(LeftWarpTest, WarpedEyeRowsAreTheWarpersFromAnyThread) {
+  const StereoEye eye = SmoothFixture(203, 157);
+  const LeftWarp warp{-1.3, 1.013, 0.4, 2e-6, -1e-6};
+  const StereoEye expected = Warped(eye, warp);
+  DecodedPicture picture;
+  picture.width = eye.width;
+  picture.height = eye.height;
+  picture.pixels = std::make_unique<std::uint8_t[]>(eye.bgr.size());
+  std::copy(eye.bgr.begin(), eye.bgr.end(), picture.pixels.get());
+  // From the eye in memory, and from rows read as a TGA file's are.
+  std::unique_ptr<EyeRows> sources[] = {
+      std::make_unique<DecodedEyeRows>(std::move(picture)),
+      std::make_unique<CountedRows>(eye)};
+  for (std::unique_ptr<EyeRows> &source : sources) {
+    const WarpedEyeRows rows(source, warp, 4);
+    ASSERT_FALSE(source);
+    ASSERT_EQ(rows.Width(), eye.width);
+    ASSERT_EQ(rows.Height(), eye.height);
+    // Rows asked for bottom up, from four threads at once.
+    std::vector<std::vector<std::uint8_t>> made(eye.height);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        std::vector<std::uint8_t> scratch(3 * std::size_t(eye.width));
+        for (int y = eye.height - 1 - t; y >= 0; y -= 4) {
+          const std::uint8_t *row = rows.Row(y, scratch.data());
+          made[y].assign(row, row + scratch.size());
+        }
+      });
+    for (std::thread &thread : threads)
+      thread.join();
+    for (int y = 0; y < eye.height; ++y)
+      ASSERT_EQ(made[y], RowBytes(expected, y)) << "row " << y;
+  }
+}
+
+TEST(RowWindowTest, ReadsEachRowOnceAndServesAnyOrder) {
+  const StereoEye eye = SmoothFixture(23, 40);
+  const auto check = [&](const SourceRows &rows, const RowRange &range) {
+    for (int r = range.first; r <= range.last; ++r)
+      ASSERT_EQ(std::vector<std::uint8_t>(rows.Row(r), rows.Row(r) + 3 * 23),
+                RowBytes(eye, r))
+          << "row " << r;
+  };
+  {
+    // Down the eye in order: every row read once, though the window holds
+    // only six.
+    const CountedRows counted(eye);
+    RowWindow window(counted, 6);
+    for (int y = 0; y + 3 < eye.height; ++y) {
+      const RowRange range{y, y + 3};
+      window.With(range, [&](const SourceRows &rows) { check(rows, range); });
+    }
+    for (int y = 0; y < eye.height; ++y)
+      EXPECT_EQ(counted.Reads(y), 1) << "row " << y;
+  }
+  {
+    // Going back past what the window holds, wider than it, and from four
+    // threads at once, each a quarter of the eye behind the next.
+    const CountedRows counted(eye);
+    RowWindow window(counted, 6);
+    for (const RowRange range :
+         {RowRange{30, 33}, RowRange{2, 5}, RowRange{10, 19}, RowRange{11, 12}})
+      window.With(range, [&](const SourceRows &rows) { check(rows, range); });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int y = 10 * t; y < 10 * t + 10 && y + 2 < eye.height; ++y) {
+          const RowRange range{y, y + 2};
+          window.With(range,
+                      [&](const SourceRows &rows) { check(rows, range); });
+        }
+      });
+    for (std::thread &thread : threads)
+      thread.join();
+  }
 }
 
 } // namespace

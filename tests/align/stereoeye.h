@@ -1,6 +1,7 @@
 #ifndef TESTS_ALIGN_STEREOEYE_H
 #define TESTS_ALIGN_STEREOEYE_H
 
+#include "batch/eyerows.h"
 #include "batch/pictureview.h"
 
 #include <algorithm>
@@ -21,15 +22,26 @@ struct StereoEye {
   PictureView View() const {
     return {bgr.data(), width, height, std::size_t{3} * width, 3};
   }
-  MutablePictureView MutableView() {
-    return {bgr.data(), width, height, std::size_t{3} * width, 3};
-  }
   std::uint8_t *At(int x, int y) {
     return bgr.data() + 3 * (std::size_t(y) * width + x);
   }
   const std::uint8_t *At(int x, int y) const {
     return bgr.data() + 3 * (std::size_t(y) * width + x);
   }
+};
+
+// An eye's rows as the alignment reads them, straight from the eye.
+class StereoEyeRows : public EyeRows {
+public:
+  explicit StereoEyeRows(const StereoEye &eye) : eye(eye) {}
+  int Width() const override { return eye.width; }
+  int Height() const override { return eye.height; }
+  const std::uint8_t *Row(int y, std::uint8_t *) const override {
+    return eye.At(0, y);
+  }
+
+private:
+  const StereoEye &eye;
 };
 
 inline StereoEye BlankEye(int width, int height) {

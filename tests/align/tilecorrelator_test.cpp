@@ -39,8 +39,8 @@ TEST(TileCorrelatorTest, RepeatedTextureMatchesNearestThePrediction) {
     const GreyImage right = Repeating(shift, 2);
     for (int x = 40; x <= 150; x += 10)
       for (int y = 10; y <= 60; y += 25) {
-        const TileMatch match =
-            correlator.Match(workspace, left, x, y, right, x, y, 30, 8);
+        ASSERT_TRUE(correlator.LoadLeft(workspace, left, x, y));
+        const TileMatch match = correlator.Match(workspace, right, x, y, 30, 8);
         if (!match.found || std::abs(match.dx - shift) > 0.5 ||
             std::abs(match.dy) > 0.5)
           ++wrong;
