@@ -127,6 +127,12 @@ bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
   return true;
 }
 
+// Whether the files written in `save` carry the eyes' metadata: not with
+// --strip, and never in TGA, which has no place for it.
+bool KeepsMetadata(const SaveSettings &save) {
+  return !save.strip && save.format != OutputFormat::kTga;
+}
+
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -194,7 +200,9 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
   if (PairOutcome failed = ReadWithin(eyes, files, plan, memory, needs);
       failed.outcome != Outcome::kOk)
     return failed;
-  if (PairOutcome failed = EyesFailure(eyes.Open(left, right), files);
+  const ColourMatching colours{settings.method == AnaglyphMethod::kDubois,
+                               settings.save.threads};
+  if (PairOutcome failed = EyesFailure(eyes.Open(left, right, colours), files);
       failed.outcome != Outcome::kOk)
     return failed;
   memory.ShrinkTo(needs.From(PairMemory::kMaking));
@@ -207,6 +215,9 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
     opened.warnings.push_back(ShortFileWarning(files.left));
   if (right.cutShort)
     opened.warnings.push_back(ShortFileWarning(files.right));
+  for (const OpenedEye *eye : {&left, &right})
+    opened.warnings.insert(opened.warnings.end(), eye->warnings.begin(),
+                           eye->warnings.end());
   if (settings.swap)
     std::swap(left, right);
   return opened;
@@ -371,6 +382,9 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
     Align(left, right, dx, dy, crop, made);
   if (settings.autoOnly)
     return made;
+  if (KeepsMetadata(settings.save))
+    if (std::string warning = ExifWarning(left); !warning.empty())
+      made.warnings.push_back(std::move(warning));
 
   const SaveResult saved =
       Write(left, right, dx, dy, crop, outPath, later, memory, needs);
@@ -390,14 +404,20 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
   const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
                                   settings.brightness};
   DecodedPicture picture;
+  SaveSettings save = settings.save;
   {
     const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
                                     settings.layout, crop);
+    // The anaglyph is in sRGB once either eye was converted to it.
+    if (KeepsMetadata(save) && pipeline.Overlaps())
+      save.metadata =
+          EmbeddedFor(left, left.convertedToSrgb || right.convertedToSrgb,
+                      pipeline.Columns(), pipeline.Rows());
     if (!WrittenWhole(settings.save.format))
       return SaveFile(
           outPath, KnownAnaglyphSize(pipeline, settings.save),
           [&](ByteSink &sink) {
-            return WriteAnaglyph(pipeline, right.header, settings.save, sink);
+            return WriteAnaglyph(pipeline, right.header, save, sink);
           },
           later);
     if (SaveResult refused = CheckAnaglyph(pipeline, settings.save.format);
@@ -413,9 +433,7 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
   memory.ShrinkTo(needs.From(PairMemory::kEncoding));
   return SaveFile(
       outPath, AtomicFileWriter::kUnknownSize,
-      [&](ByteSink &sink) {
-        return EncodePicture(picture, settings.save, sink);
-      },
+      [&](ByteSink &sink) { return EncodePicture(picture, save, sink); },
       later);
 }
 
@@ -529,6 +547,13 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
   for (const auto &output : outputs) {
     SaveSettings save = settings.save;
     save.format = FormatOfName(output.path).value_or(OutputFormat::kTga);
+    if (KeepsMetadata(save)) {
+      const OpenedEye &eye = output.eye;
+      if (std::string warning = ExifWarning(eye); !warning.empty())
+        made.warnings.push_back(std::move(warning));
+      save.metadata = EmbeddedFor(eye, eye.convertedToSrgb, eye.rows->Width(),
+                                  eye.rows->Height());
+    }
     const SaveResult saved = SaveFile(
         output.path, KnownEyeSize(*output.eye.rows, save),
         [&](ByteSink &sink) { return WriteEye(*output.eye.rows, save, sink); });

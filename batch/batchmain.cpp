@@ -78,6 +78,7 @@ int BatchMain(int argc, char **argv) {
   settings.save.format = options.format.value_or(OutputFormat::kTga);
   settings.save.quality = options.quality;
   settings.save.subsampling = options.subsampling;
+  settings.save.strip = options.strip;
   switch (options.action) {
   case BatchOptions::Action::kHelp:
     std::fputs(BatchUsage().c_str(), stdout);

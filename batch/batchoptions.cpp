@@ -69,6 +69,8 @@ constexpr const char *kUsage =
     "                      422 (half as wide) or 420 (half as wide and high)\n"
     "  --jps-parallel      a JPS file holds the left eye on its left half\n"
     "                      (by default the right eye is there, cross-eyed)\n"
+    "  --strip             write no EXIF block or colour profile (a JPEG or\n"
+    "                      PNG file keeps the left eye's by default)\n"
     "  -h, --help          print this text\n"
     "  --version           print the version\n"
     "\n"
@@ -255,6 +257,8 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     split = true;
   } else if (name == "--jps-parallel") {
     jpsParallel = true;
+  } else if (name == "--strip") {
+    strip = true;
   } else if (name == "--quality") {
     problem = arguments.TakeNumber(1, 100, value);
     quality = static_cast<int>(value);

@@ -40,6 +40,8 @@ struct BatchOptions {
   ChromaSubsampling subsampling = ChromaSubsampling::k444;
   // A JPS file's left half holds the left eye, not the right.
   bool jpsParallel = false;
+  // Leave the camera's metadata out of the files written.
+  bool strip = false;
   // [STEREO | LEFT RIGHT] OUT; IN OUTDIR with --dir; STEREO LEFT RIGHT or
   // LEFT RIGHT LEFT-OUT RIGHT-OUT with --split.
   std::vector<std::string> paths;
