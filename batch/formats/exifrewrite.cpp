@@ -9,9 +9,7 @@
 namespace {
 
 constexpr std::uint8_t kExifTag[] = {'E', 'x', 'i', 'f', 0, 0};
-// Past this, a block is not read at all: with its thumbnail, an EXIF block
-// takes some tens of kilobytes.
-constexpr std::size_t kMostExifBytes = std::size_t{4} << 20;
+const char *const kTooLarge = "it is larger than a JPEG segment holds";
 
 struct ExifDataDeleter {
   void operator()(ExifData *data) const { exif_data_unref(data); }
@@ -92,8 +90,10 @@ std::vector<std::uint8_t> RewriteExif(const std::uint8_t *tiff,
     problem = damage;
     return {};
   }
-  if (size > kMostExifBytes) {
-    problem = "it is far larger than a JPEG segment holds";
+  // libexif reads no more than a JPEG segment holds (a PNG's eXIf chunk may
+  // hold more).
+  if (size > kMostJpegPayloadBytes - sizeof kExifTag) {
+    problem = kTooLarge;
     return {};
   }
   const std::unique_ptr<ExifMem, ExifMemDeleter> mem(exif_mem_new_default());
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> RewriteExif(const std::uint8_t *tiff,
   std::vector<std::uint8_t> block(saved, saved + savedSize);
   exif_mem_free(mem.get(), saved);
   if (block.size() > kMostJpegPayloadBytes) {
-    problem = "it is larger than a JPEG segment holds";
+    problem = kTooLarge;
     return {};
   }
   problem.clear();
