@@ -126,6 +126,12 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// Whether the files written in `save` carry the eyes' metadata: not with
+// --strip, and never in TGA, which has no place for it.
+bool KeepsMetadata(const SaveSettings &save) {
+  return !save.strip && save.format != OutputFormat::kTga;
+}
+
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -204,7 +210,9 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
   if (PairOutcome failed = ReadWithin(eyes, files, plan, memory, needs);
       failed.outcome != Outcome::kOk)
     return failed;
-  if (PairOutcome failed = EyesFailure(eyes.Open(left, right), files);
+  const ColourMatching colours{settings.method == AnaglyphMethod::kDubois,
+                               settings.save.threads};
+  if (PairOutcome failed = EyesFailure(eyes.Open(left, right, colours), files);
       failed.outcome != Outcome::kOk)
     return failed;
   memory.ShrinkTo(needs.From(PairMemory::kMaking));
@@ -217,6 +225,9 @@ PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
     opened.warnings.push_back(ShortFileWarning(files.left));
   if (right.cutShort)
     opened.warnings.push_back(ShortFileWarning(files.right));
+  for (const OpenedEye *eye : {&left, &right})
+    opened.warnings.insert(opened.warnings.end(), eye->warnings.begin(),
+                           eye->warnings.end());
   if (settings.swap)
     std::swap(left, right);
   return opened;
@@ -381,6 +392,9 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
     Align(left, right, dx, dy, crop, made);
   if (settings.autoOnly)
     return made;
+  if (KeepsMetadata(settings.save))
+    if (std::string warning = ExifWarning(left); !warning.empty())
+      made.warnings.push_back(std::move(warning));
 
   const SaveResult saved =
       Write(left, right, dx, dy, crop, outPath, later, memory, needs);
@@ -397,14 +411,20 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
   const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
                                   settings.brightness};
   DecodedPicture picture;
+  SaveSettings save = settings.save;
   {
     const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
                                     settings.layout, crop);
+    // The anaglyph is in sRGB once either eye was converted to it.
+    if (KeepsMetadata(save) && pipeline.Overlaps())
+      save.metadata =
+          EmbeddedFor(left, left.convertedToSrgb || right.convertedToSrgb,
+                      pipeline.Columns(), pipeline.Rows());
     if (!WrittenWhole(settings.save.format))
       return SaveFile(
           outPath, KnownAnaglyphSize(pipeline, settings.save),
           [&](ByteSink &sink) {
-            return WriteAnaglyph(pipeline, right.header, settings.save, sink);
+            return WriteAnaglyph(pipeline, right.header, save, sink);
           },
           later);
     if (SaveResult refused = CheckAnaglyph(pipeline, settings.save.format);
@@ -420,9 +440,7 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
   memory.ShrinkTo(needs.From(PairMemory::kEncoding));
   return SaveFile(
       outPath, AtomicFileWriter::kUnknownSize,
-      [&](ByteSink &sink) {
-        return EncodePicture(picture, settings.save, sink);
-      },
+      [&](ByteSink &sink) { return EncodePicture(picture, save, sink); },
       later);
 }
 
@@ -538,16 +556,24 @@ PairOutcome AnaglyphMaker::SplitOrThrow(const PairFiles &files,
   // Without a shift or a crop, the eyes are written as they are.
   const bool asTheyAre = dx == 0 && dy == 0 && !crop;
   const struct {
+    const OpenedEye &opened;
     const EyeRows &eye;
     const std::string &path;
   } outputs[] = {
-      {asTheyAre ? *left.rows : static_cast<const EyeRows &>(leftPart),
+      {left, asTheyAre ? *left.rows : static_cast<const EyeRows &>(leftPart),
        leftOut},
-      {asTheyAre ? *right.rows : static_cast<const EyeRows &>(rightPart),
+      {right, asTheyAre ? *right.rows : static_cast<const EyeRows &>(rightPart),
        rightOut}};
   for (const auto &output : outputs) {
     SaveSettings save = settings.save;
     save.format = FormatOfName(output.path).value_or(OutputFormat::kTga);
+    if (KeepsMetadata(save)) {
+      const OpenedEye &eye = output.opened;
+      if (std::string warning = ExifWarning(eye); !warning.empty())
+        made.warnings.push_back(std::move(warning));
+      save.metadata = EmbeddedFor(eye, eye.convertedToSrgb, output.eye.Width(),
+                                  output.eye.Height());
+    }
     const SaveResult saved = SaveFile(
         output.path, KnownEyeSize(output.eye, save),
         [&](ByteSink &sink) { return WriteEye(output.eye, save, sink); });

@@ -116,6 +116,7 @@ static int RunBatch(int argc, char **argv) {
   settings.save.quality = options.quality;
   settings.save.subsampling = options.subsampling;
   const Reporting reporting{options.report, LocaleIsUtf8()};
+  settings.save.strip = options.strip;
   switch (options.action) {
   case BatchOptions::Action::kHelp:
     std::fputs(BatchUsage().c_str(), stdout);

@@ -78,6 +78,8 @@ constexpr const char *kUsage =
     "                      422 (half as wide) or 420 (half as wide and high)\n"
     "  --jps-parallel      a JPS file holds the left eye on its left half\n"
     "                      (by default the right eye is there, cross-eyed)\n"
+    "  --strip             write no EXIF block or colour profile (a JPEG or\n"
+    "                      PNG file keeps the left eye's by default)\n"
     "  -h, --help          print this text\n"
     "  --version           print the version and the licence\n"
     "\n"
@@ -89,7 +91,7 @@ constexpr const char *kUsage =
 constexpr std::string_view kLongOptions[] = {
   "--auto", "--auto-only", "--brightness", "--colored", "--dir", "--dx",
   "--dy", "--format", "--help", "--jobs", "--jps-parallel", "--layout",
-  "--method", "--points", "--quality", "--report", "--split",
+  "--method", "--points", "--quality", "--report", "--split", "--strip",
   "--subsampling", "--swap", "--verbose", "--version", "--window",
 };
 // clang-format on
@@ -122,6 +124,7 @@ constexpr Reach kReach[] = {
   {"--format",        kOneBit | kFolderBit | kSplitBit,    false,    false},
   {"--quality",       kOneBit | kFolderBit | kSplitBit,    false,    true},
   {"--subsampling",   kOneBit | kFolderBit | kSplitBit,    false,    true},
+  {"--strip",         kOneBit | kFolderBit | kSplitBit,    false,    false},
   {"--jobs",          kFolderBit,                          false,    false},
   {"--verbose",       kFolderBit,                          false,    false},
 };
@@ -418,6 +421,8 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     jpsParallel = true;
   } else if (name == "--verbose") {
     verbose = true;
+  } else if (name == "--strip") {
+    strip = true;
   } else if (name == "--quality") {
     problem = arguments.TakeNumber(1, 100, value);
     quality = static_cast<int>(value);

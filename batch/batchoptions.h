@@ -51,6 +51,8 @@ struct BatchOptions {
   ReportStyle report = ReportStyle::kText;
   // With --dir, the files it passes over are named.
   bool verbose = false;
+  // Leave the camera's metadata out of the files written.
+  bool strip = false;
   // [STEREO | LEFT RIGHT] OUT; IN OUTDIR with --dir; STEREO LEFT RIGHT or
   // LEFT RIGHT LEFT-OUT RIGHT-OUT with --split; LEFT RIGHT or STEREO with
   // --auto-only.

@@ -2,10 +2,13 @@
 
 #include "batch/decodedeyerows.h"
 #include "batch/formats/bothatonce.h"
+#include "batch/formats/colourplan.h"
 #include "batch/formats/decodememory.h"
+#include "batch/formats/exifrewrite.h"
 #include "batch/formats/picturedescription.h"
 #include "batch/formats/picturefile.h"
 #include "batch/formats/picturereader.h"
+#include "batch/formats/srgbconversion.h"
 #include "batch/pairmemory.h"
 #include "batch/tgaeyerows.h"
 #include "image/tgacodec.h"
@@ -13,6 +16,8 @@
 #include "platform/quotedname.h"
 #include "platform/regularfile.h"
 #include "platform/seekablefilesource.h"
+
+#include <strings.h>
 
 namespace {
 
@@ -37,6 +42,59 @@ DecodeStatus ReadRefused(Outcome outcome) {
                                                : Refused(outcome);
 }
 
+// A name ending in .tga, in any case: a file so named that is of no known
+// format is what the window would be given, and gets its verdict.
+bool NamedTga(const std::string &path) {
+  return path.size() >= 4 &&
+         strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
+}
+
+// Text from a file, as a message shows it: in quotes, quoted for the shell
+// when it holds control characters.
+std::string Shown(const std::string &text) {
+  const std::string quoted = QuotedName(text);
+  return quoted == text ? "'" + quoted + "'" : quoted;
+}
+
+void TakeMetadata(PictureMetadata metadata, OpenedEye &eye) {
+  eye.metadata = std::move(metadata);
+  if (!eye.metadata.profileProblem.empty())
+    eye.warnings.push_back(eye.name +
+                           ": colour profile left out, the picture taken as "
+                           "sRGB: " +
+                           eye.metadata.profileProblem);
+}
+
+void ConvertToSrgb(DecodedPicture &picture, OpenedEye &eye, int threads) {
+  const std::string description = ProfileDescription(eye.metadata.profile);
+  const std::string from = description.empty()
+                               ? "its colour profile"
+                               : "its profile " + Shown(description);
+  const SrgbConversion conversion(eye.metadata.profile);
+  if (!conversion) {
+    eye.warnings.push_back(eye.name + ": cannot be converted to sRGB from " +
+                           from + " now; its colours are taken as they are");
+    return;
+  }
+  conversion.Convert(picture, threads);
+  eye.metadata.profile = SrgbProfile();
+  eye.convertedToSrgb = true;
+  eye.warnings.push_back(eye.name + ": converted to sRGB from " + from);
+}
+
+// Converts the decoded pictures of the eyes (null for an eye read by rows,
+// which has no profile) as their profiles and `colours` say.
+void MatchColours(DecodedPicture *leftPicture, OpenedEye &left,
+                  DecodedPicture *rightPicture, OpenedEye &right,
+                  const ColourMatching &colours) {
+  const ColourPlan plan = PlanColours(left.metadata.profile,
+                                      right.metadata.profile, colours.srgbOnly);
+  if (plan.convertLeft && leftPicture)
+    ConvertToSrgb(*leftPicture, left, colours.threads);
+  if (plan.convertRight && rightPicture)
+    ConvertToSrgb(*rightPicture, right, colours.threads);
+}
+
 } // namespace
 
 // A file open to be read by rows (TGA), or to be read whole and decoded.
@@ -57,8 +115,10 @@ struct EyeFiles::File {
       return Refused(Outcome::kCannotOpen);
     source = std::make_unique<SeekableFileSource>(descriptor);
     std::uint8_t head[kTgaHeaderSize];
-    const PictureFormat format =
+    PictureFormat format =
         SniffPictureFormat(head, source->ReadAt(head, sizeof head, 0));
+    if (format == PictureFormat::kUnknown && NamedTga(path))
+      format = PictureFormat::kTga;
     if (format == PictureFormat::kUnknown)
       return Refused(Outcome::kUnknownFormat);
     if (stereo &&
@@ -96,7 +156,39 @@ struct EyeFiles::File {
   const DescribedPicture *First() const {
     return description.pictures.empty() ? nullptr : &description.pictures[0];
   }
+  // After Read: the metadata of `picture`, one of its pictures.
+  PictureMetadata Metadata(const DescribedPicture &picture) const {
+    return ReadPictureMetadata(whole.Data(), whole.Size(), description.format,
+                               picture);
+  }
+  // What reading the metadata of its pictures takes.
+  std::uint64_t MetadataNeeds() const {
+    std::uint64_t bytes = 0;
+    if (ReadsWhole())
+      for (const DescribedPicture &picture : description.pictures)
+        bytes += MetadataBytes(description.format, picture);
+    return bytes;
+  }
 };
+
+std::string ExifWarning(const OpenedEye &eye) {
+  if (eye.metadata.exifProblem.empty())
+    return {};
+  return eye.name + ": EXIF block left out: " + eye.metadata.exifProblem;
+}
+
+EmbeddedMetadata EmbeddedFor(const OpenedEye &eye, bool srgb, int width,
+                             int height) {
+  EmbeddedMetadata embedded;
+  const std::vector<std::uint8_t> &exif = eye.metadata.exif;
+  std::string problem;
+  if (!exif.empty())
+    embedded.exif =
+        RewriteExif(exif.data(), exif.size(), width, height, problem);
+  embedded.profile = srgb ? SrgbProfile() : eye.metadata.profile;
+  embedded.profileName = ProfileDescription(embedded.profile);
+  return embedded;
+}
 
 EyeFiles::EyeFiles() = default;
 EyeFiles::~EyeFiles() = default;
@@ -163,6 +255,12 @@ void EyeFiles::AddDecoding(PairMemory &memory) const {
   for (const File &file : files)
     memory.Add(PairMemory::kDecoding, file.Bytes(), QuotedName(file.path),
                "not enough memory to read it now");
+  // The metadata is kept until the picture is written, and copied there.
+  for (const File &file : files)
+    for (const PairMemory::Stage stage :
+         {PairMemory::kDecoding, PairMemory::kMaking, PairMemory::kEncoding})
+      memory.Add(stage, 2 * file.MetadataNeeds(), QuotedName(file.path),
+                 "not enough memory to read its metadata now");
   const auto add = [&](const File &file, std::uint64_t bytes,
                        const DescribedPicture &picture) {
     memory.Add(PairMemory::kDecoding, bytes, QuotedName(file.path),
@@ -210,22 +308,25 @@ std::string EyeFiles::Names() const {
   return names;
 }
 
-EyesStatus EyeFiles::Open(OpenedEye &left, OpenedEye &right) {
+EyesStatus EyeFiles::Open(OpenedEye &left, OpenedEye &right,
+                          const ColourMatching &colours) {
   EyesStatus status;
   if (stereo)
-    status.left = OpenStereo(left, right);
+    status.left = OpenStereo(left, right, colours);
   else
-    status = OpenPair(left, right);
+    status = OpenPair(left, right, colours);
   DropWhole();
   for (File &file : files)
     file.source.reset();
   return status;
 }
 
-EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
+EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right,
+                              const ColourMatching &colours) {
   OpenedEye *eyes[2] = {&left, &right};
   DecodeStatus status[2];
   DecodedPicture pictures[2];
+  PictureMetadata metadata[2];
   const auto needs = [&](int side) -> std::uint64_t {
     const File &file = files[side];
     return file.ReadsWhole() && file.First() ? DecodeBytes(*file.First()) : 0;
@@ -236,12 +337,23 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
                       needs(0) + needs(1) <= AvailablePixelMemory();
   const auto decode = [&](int side) {
     File &file = files[side];
-    if (file.ReadsWhole())
-      status[side] =
-          DecodePictureFile(file.whole, file.description, pictures[side]);
+    if (!file.ReadsWhole())
+      return;
+    status[side] =
+        DecodePictureFile(file.whole, file.description, pictures[side]);
+    if (status[side].Ok() && file.First())
+      metadata[side] = file.Metadata(*file.First());
   };
   RunBoth(
       atOnce, [&] { decode(0); }, [&] { decode(1); });
+  for (int side = 0; side < 2; ++side) {
+    eyes[side]->name = QuotedName(files[side].path);
+    TakeMetadata(std::move(metadata[side]), *eyes[side]);
+  }
+  if (status[0].Ok() && status[1].Ok())
+    MatchColours(files[0].ReadsWhole() ? &pictures[0] : nullptr, left,
+                 files[1].ReadsWhole() ? &pictures[1] : nullptr, right,
+                 colours);
   for (int side = 0; side < 2; ++side) {
     File &file = files[side];
     OpenedEye &eye = *eyes[side];
@@ -258,7 +370,8 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
   return {status[0], status[1]};
 }
 
-DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right) {
+DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right,
+                                  const ColourMatching &colours) {
   const File &file = files[0];
   DecodedPicture leftPicture;
   DecodedPicture rightPicture;
@@ -267,6 +380,21 @@ DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right) {
                        leftPicture, rightPicture);
   if (!status.Ok())
     return status;
+  // An MPO's eyes are its first two pictures, each with its own metadata;
+  // a JPS's eyes share the file's, which is told of once.
+  const std::vector<DescribedPicture> &pictures = file.description.pictures;
+  const bool mpo = file.description.format == PictureFormat::kMpo;
+  left.name = QuotedName(file.path) + " (left eye)";
+  right.name = QuotedName(file.path) + " (right eye)";
+  TakeMetadata(file.Metadata(pictures[0]), left);
+  PictureMetadata rightMetadata =
+      file.Metadata(pictures[mpo && pictures.size() > 1 ? 1 : 0]);
+  if (!mpo) {
+    rightMetadata.exifProblem.clear();
+    rightMetadata.profileProblem.clear();
+  }
+  TakeMetadata(std::move(rightMetadata), right);
+  MatchColours(&leftPicture, left, &rightPicture, right, colours);
   TakeDecoded(std::move(leftPicture), left);
   TakeDecoded(std::move(rightPicture), right);
   return {};

@@ -3,6 +3,8 @@
 
 #include "batch/eyerows.h"
 #include "batch/formats/decodestatus.h"
+#include "batch/formats/embeddedmetadata.h"
+#include "batch/formats/picturemetadata.h"
 #include "batch/formats/stereodecoder.h"
 #include "image/tgaheader.h"
 
@@ -21,6 +23,32 @@ struct OpenedEye {
   TgaHeader header;
   // A TGA file shorter than its header promises.
   bool cutShort = false;
+  // The eye as messages name it: its file, and for a stereo file which eye.
+  std::string name;
+  // Its EXIF block and colour profile, as read and checked; a TGA file has
+  // neither. An eye converted to sRGB has the sRGB profile.
+  PictureMetadata metadata;
+  bool convertedToSrgb = false;
+  // What became of its colour profile, where that is worth a warning: left
+  // out as unsound, or converted from.
+  std::vector<std::string> warnings;
+};
+
+// Why the eye's EXIF block is not written with it, as a warning; empty when
+// it is, or it has none.
+std::string ExifWarning(const OpenedEye &eye);
+// What a width x height picture written from `eye` carries: its EXIF block
+// written anew for that size, and its colour profile, or sRGB's when
+// `srgb`.
+EmbeddedMetadata EmbeddedFor(const OpenedEye &eye, bool srgb, int width,
+                             int height);
+
+// How Open makes the colours of the two eyes agree (see PlanColours).
+struct ColourMatching {
+  // The anaglyph's method assumes sRGB primaries.
+  bool srgbOnly = false;
+  // The threads that convert; 0: one per core.
+  int threads = 0;
 };
 
 // How opening each eye went.
@@ -79,14 +107,19 @@ public:
 
   // Decodes the eyes, or makes them ready to be read by rows, giving back
   // the memory of the files read whole. Two files to decode are decoded at
-  // once on two threads when the memory holds both.
-  EyesStatus Open(OpenedEye &left, OpenedEye &right);
+  // once on two threads when the memory holds both. Each eye's metadata is
+  // read, and the eyes converted to sRGB as `colours` and their profiles
+  // say.
+  EyesStatus Open(OpenedEye &left, OpenedEye &right,
+                  const ColourMatching &colours = {});
 
 private:
   struct File;
 
-  EyesStatus OpenPair(OpenedEye &left, OpenedEye &right);
-  DecodeStatus OpenStereo(OpenedEye &left, OpenedEye &right);
+  EyesStatus OpenPair(OpenedEye &left, OpenedEye &right,
+                      const ColourMatching &colours);
+  DecodeStatus OpenStereo(OpenedEye &left, OpenedEye &right,
+                          const ColourMatching &colours);
 
   std::vector<File> files;
   JpsOrder order = JpsOrder::kCrossEyed;

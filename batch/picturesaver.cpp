@@ -73,7 +73,7 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
         pipeline.Row(i, scratch, out);
     };
     return Failed(EncodePng(pipeline.Columns(), pipeline.Rows(), rows, sink,
-                            settings.threads),
+                            settings.threads, kPngBandBytes, settings.metadata),
                   pipeline.Columns(), pipeline.Rows());
   }
   DecodedPicture anaglyph;
@@ -109,11 +109,12 @@ SaveResult EncodePicture(const DecodedPicture &picture,
                          const SaveSettings &settings, ByteSink &sink) {
   switch (settings.format) {
   case OutputFormat::kPng:
-    return Failed(EncodePng(ViewOf(picture), sink, settings.threads),
+    return Failed(EncodePng(ViewOf(picture), sink, settings.threads,
+                            kPngBandBytes, settings.metadata),
                   picture.width, picture.height);
   case OutputFormat::kJpeg:
     return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality,
-                             settings.subsampling),
+                             settings.subsampling, settings.metadata),
                   picture.width, picture.height);
   case OutputFormat::kTga:
     break;

@@ -3,6 +3,7 @@
 
 #include "batch/anaglyphpipeline.h"
 #include "batch/formats/chromasubsampling.h"
+#include "batch/formats/embeddedmetadata.h"
 #include "batch/outputformat.h"
 #include "image/outcome.h"
 #include "image/tgaheader.h"
@@ -25,6 +26,11 @@ struct SaveSettings {
   ChromaSubsampling subsampling = ChromaSubsampling::k444;
   // The threads that make the rows; 0: one per core.
   int threads = 0;
+  // Leave the camera's metadata out of the files written (--strip).
+  bool strip = false;
+  // What the JPEG or PNG file written carries besides its pixels: set for
+  // each picture from its eyes.
+  EmbeddedMetadata metadata;
 };
 
 // What writing a picture came to: kOk, or the failure with what the batch

@@ -35,6 +35,8 @@ LUMIVEX_PACKAGES=(
   libspng-dev
   zlib1g-dev
   libexif-dev
+  liblcms2-dev
+  libimage-exiftool-perl
   libfftw3-dev
   libvlfeat-dev
   ffmpeg

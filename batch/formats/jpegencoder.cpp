@@ -1,5 +1,8 @@
 #include "batch/formats/jpegencoder.h"
 
+#include "batch/formats/jpegmetadata.h"
+
+#include <algorithm>
 #include <turbojpeg.h>
 
 namespace {
@@ -32,10 +35,22 @@ int TurboSubsampling(ChromaSubsampling subsampling) {
   return TJSAMP_444;
 }
 
+// Where the metadata goes in a file that TurboJPEG wrote: after the
+// start-of-image marker and the JFIF segment that follows it.
+std::size_t AfterJfif(const unsigned char *jpeg, std::size_t size) {
+  constexpr std::size_t kStart = 2;
+  if (size < kStart + 4 || jpeg[kStart] != 0xFF || jpeg[kStart + 1] != 0xE0)
+    return kStart;
+  const std::size_t length =
+      std::size_t{jpeg[kStart + 2]} << 8 | jpeg[kStart + 3];
+  return std::min(size, kStart + 2 + length);
+}
+
 } // namespace
 
 EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink, int quality,
-                        ChromaSubsampling subsampling) {
+                        ChromaSubsampling subsampling,
+                        const EmbeddedMetadata &metadata) {
   if (quality < 1 || quality > 100)
     return EncoderFailed("JPEG quality must be 1 to 100");
   Compressor compressor;
@@ -47,7 +62,12 @@ EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink, int quality,
                   &compressor.jpeg, &compressor.size,
                   TurboSubsampling(subsampling), quality, 0) != 0)
     return EncoderFailed(tjGetErrorStr2(compressor.handle));
-  if (!sink.Write(compressor.jpeg, compressor.size))
+  const std::size_t head = AfterJfif(compressor.jpeg, compressor.size);
+  const std::vector<std::uint8_t> segments =
+      JpegSegmentBytes(JpegMetadataSegments(metadata));
+  if (!sink.Write(compressor.jpeg, head) ||
+      (!segments.empty() && !sink.Write(segments.data(), segments.size())) ||
+      !sink.Write(compressor.jpeg + head, compressor.size - head))
     return SinkFailed();
   return {};
 }

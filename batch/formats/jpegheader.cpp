@@ -108,6 +108,8 @@ bool ParseJpegHeader(const std::uint8_t *data, std::size_t size,
     at += length;
     if (marker == kApp1)
       KeepFirst(header.exif, segment, "Exif\0\0", 6);
+    else if (marker == kApp2 && StartsWith(segment, "ICC_PROFILE\0", 12))
+      header.profile.push_back(segment);
     else if (marker == kApp2)
       KeepFirst(header.mpf, segment, "MPF\0", 4);
     else if (marker == kApp3)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A segment's payload: the bytes after its marker and length field.
 struct JpegSegment {
@@ -14,12 +15,16 @@ struct JpegSegment {
 
 // What the segments of a JPEG file before its first scan say, as far as the
 // batch tool needs: the EXIF block, the Multi-Picture Format index, the
-// stereo (JPS) descriptor and the frame's size and layout.
+// stereo (JPS) descriptor, the colour profile and the frame's size and
+// layout.
 struct JpegHeader {
   // The first APP1 that starts with "Exif\0\0".
   JpegSegment exif;
   // The first APP2 that starts with "MPF\0".
   JpegSegment mpf;
+  // Every APP2 that starts with "ICC_PROFILE\0", in the order of the file:
+  // the pieces of one colour profile, each numbered in its own payload.
+  std::vector<JpegSegment> profile;
   // The first APP3 that starts with "_JPSJPS_".
   JpegSegment jps;
 

@@ -7,11 +7,21 @@
 #include "image/tgacodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-DescribedPicture JpegPicture(const JpegHeader &header, std::size_t offset,
-                             std::size_t size) {
+constexpr std::size_t kExifTagBytes = 6; // "Exif\0\0"
+
+// A segment of the file that starts at `file`, `skipped` bytes into it.
+FileSpan SpanOf(const std::uint8_t *file, const JpegSegment &segment,
+                std::size_t skipped = 0) {
+  return {static_cast<std::size_t>(segment.data - file) + skipped,
+          segment.size - skipped};
+}
+
+DescribedPicture JpegPicture(const std::uint8_t *file, const JpegHeader &header,
+                             std::size_t offset, std::size_t size) {
   DescribedPicture picture;
   picture.offset = offset;
   picture.size = size;
@@ -21,22 +31,48 @@ DescribedPicture JpegPicture(const JpegHeader &header, std::size_t offset,
   }
   picture.orientation = ReadExifOrientation(header.exif);
   picture.workBytes = JpegDecoderWorkBytes(header);
+  if (header.exif.Found())
+    picture.exif = SpanOf(file, header.exif, kExifTagBytes);
+  for (const JpegSegment &piece : header.profile)
+    picture.profile.push_back(SpanOf(file, piece));
   return picture;
 }
 
-// IHDR: width and height big-endian at 16 and 20, then bit depth, colour
-// type, compression, filter and interlace method.
+std::uint32_t BigEndian32(const std::uint8_t *at) {
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
+         std::uint32_t{at[2]} << 8 | at[3];
+}
+
+// The first eXIf chunk, and the first iCCP chunk before the image data; a
+// chunk that runs past the end of the file is left out.
+void FindPngMetadata(const std::uint8_t *data, std::size_t size,
+                     DescribedPicture &picture) {
+  bool imageData = false;
+  for (std::size_t at = 8; size - at >= 12;) {
+    const std::uint64_t length = BigEndian32(data + at);
+    if (length > size - at - 12)
+      return;
+    const char *type = reinterpret_cast<const char *>(data + at + 4);
+    const FileSpan chunk{at + 8, static_cast<std::size_t>(length)};
+    at += 12 + chunk.size;
+    if (std::memcmp(type, "IEND", 4) == 0)
+      return;
+    imageData = imageData || std::memcmp(type, "IDAT", 4) == 0;
+    if (std::memcmp(type, "iCCP", 4) == 0 && !imageData &&
+        picture.profile.empty())
+      picture.profile.push_back(chunk);
+    if (std::memcmp(type, "eXIf", 4) == 0 && !picture.exif)
+      picture.exif = chunk;
+  }
+}
+
 DescribedPicture PngPicture(const std::uint8_t *data, std::size_t size) {
   DescribedPicture picture;
   picture.size = size;
   if (size < 29)
     return picture;
-  const auto field = [&](std::size_t at) {
-    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
-           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
-  };
-  const std::uint32_t width = field(16);
-  const std::uint32_t height = field(20);
+  const std::uint32_t width = BigEndian32(data + 16);
+  const std::uint32_t height = BigEndian32(data + 20);
   // Sides past what an int holds are refused by the decoder all the same.
   if (width > INT32_MAX || height > INT32_MAX)
     return picture;
@@ -45,6 +81,7 @@ DescribedPicture PngPicture(const std::uint8_t *data, std::size_t size) {
   // At most 8 bytes a pixel in the decoder's layout: for a row, or for the
   // whole of an interlaced picture.
   picture.workBytes = 8 * std::uint64_t{width} * (data[28] != 0 ? height : 1);
+  FindPngMetadata(data, size, picture);
   return picture;
 }
 
@@ -69,13 +106,15 @@ void DescribeMpo(const std::uint8_t *data, std::size_t size,
   MpoPicture left;
   MpoPicture right;
   if (!ReadMpoIndex(data, size, first.mpf, left, right).Ok()) {
-    description.pictures.push_back(JpegPicture(first, 0, size));
+    description.pictures.push_back(JpegPicture(data, first, 0, size));
     return;
   }
   JpegHeader second;
   ParseJpegHeader(data + right.offset, right.size, second);
-  description.pictures.push_back(JpegPicture(first, left.offset, left.size));
-  description.pictures.push_back(JpegPicture(second, right.offset, right.size));
+  description.pictures.push_back(
+      JpegPicture(data, first, left.offset, left.size));
+  description.pictures.push_back(
+      JpegPicture(data, second, right.offset, right.size));
 }
 
 } // namespace
@@ -98,7 +137,7 @@ PictureDescription DescribePicture(const std::uint8_t *data, std::size_t size) {
   switch (description.format) {
   case PictureFormat::kJpeg:
   case PictureFormat::kJps:
-    description.pictures.push_back(JpegPicture(jpeg, 0, size));
+    description.pictures.push_back(JpegPicture(data, jpeg, 0, size));
     break;
   case PictureFormat::kMpo:
     DescribeMpo(data, size, jpeg, description);

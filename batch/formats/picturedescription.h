@@ -5,7 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+// Where some of a file's bytes lie.
+struct FileSpan {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
 
 // One picture of a file as its header gives it, before any pixel is decoded.
 struct DescribedPicture {
@@ -19,6 +26,13 @@ struct DescribedPicture {
   int orientation = 1;
   // What its decoder holds besides the decoded pixels.
   std::uint64_t workBytes = 0;
+  // Where its metadata lies in the file: the EXIF block (a JPEG's APP1
+  // after "Exif\0\0", its TIFF structure; a PNG's eXIf chunk data), and the
+  // pieces of its colour profile in the file's order (a JPEG's ICC_PROFILE
+  // APP2 payloads, each with its own header; a PNG's iCCP chunk data, named
+  // and compressed). A PNG chunk's CRC follows its data.
+  std::optional<FileSpan> exif;
+  std::vector<FileSpan> profile;
 
   // A size the tool reads, each side 1 to 32767 pixels; its decoder refuses
   // any other, saying why.
@@ -42,8 +56,7 @@ struct PictureDescription {
 };
 
 // Describes the picture file whose bytes, or at least whose headers, are in
-// `data`. A file of no known format has no pictures; the colour profile a
-// file may hold is not described, as the tool does not use one.
+// `data`. A file of no known format has no pictures.
 PictureDescription DescribePicture(const std::uint8_t *data, std::size_t size);
 
 // The eyes that the file gives when it holds a stereo pair, each as stored

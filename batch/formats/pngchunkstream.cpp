@@ -37,10 +37,8 @@ bool ChunkAt(const std::uint8_t *data, std::size_t size, std::size_t at,
 
 } // namespace
 
-PngChunkStream::PngChunkStream(const std::uint8_t *data, std::size_t size,
-                               bool keepProfile)
-    : data(data), size(size), keepProfile(keepProfile),
-      passingEnd(std::min(size, kSignatureBytes)) {
+PngChunkStream::PngChunkStream(const std::uint8_t *data, std::size_t size)
+    : data(data), size(size), passingEnd(std::min(size, kSignatureBytes)) {
   Chunk chunk;
   for (std::size_t scan = passingEnd;
        ChunkAt(data, size, scan, chunk) && chunk.whole && !chunk.Is("IDAT");
@@ -49,8 +47,6 @@ PngChunkStream::PngChunkStream(const std::uint8_t *data, std::size_t size,
       paletteEntries = static_cast<std::int64_t>(chunk.length / 3);
     else if (chunk.Is("tRNS") && transparencyBytes < 0)
       transparencyBytes = static_cast<std::int64_t>(chunk.length);
-    else if (chunk.Is("iCCP"))
-      hasProfile = true;
   }
 }
 
@@ -70,9 +66,8 @@ std::size_t PngChunkStream::Read(std::uint8_t *into, std::size_t length) {
 }
 
 void PngChunkStream::SkipLeftOut() {
-  const auto leftOut = [this](const Chunk &chunk) {
-    return chunk.whole && chunk.Ancillary() && !chunk.Is("tRNS") &&
-           !(keepProfile && chunk.Is("iCCP"));
+  const auto leftOut = [](const Chunk &chunk) {
+    return chunk.whole && chunk.Ancillary() && !chunk.Is("tRNS");
   };
   Chunk chunk;
   while (ChunkAt(data, size, at, chunk) && leftOut(chunk))

@@ -16,18 +16,17 @@
 // lengths alone.
 class PngChunkStream {
 public:
-  PngChunkStream(const std::uint8_t *data, std::size_t size, bool keepProfile);
+  PngChunkStream(const std::uint8_t *data, std::size_t size);
 
   // Copies the next `length` bytes of the stream to `into`; fewer only where
   // the file ends. Gives the number copied.
   std::size_t Read(std::uint8_t *into, std::size_t length);
 
   // Before the first image data chunk: the number of palette entries (0
-  // without a PLTE chunk), the length of the first tRNS chunk (-1 without
-  // one), and whether there is a colour profile.
+  // without a PLTE chunk) and the length of the first tRNS chunk (-1
+  // without one).
   std::int64_t PaletteEntries() const { return paletteEntries; }
   std::int64_t TransparencyBytes() const { return transparencyBytes; }
-  bool HasProfile() const { return hasProfile; }
 
 private:
   // Moves past the chunks left out, up to the next one that passes.
@@ -35,14 +34,12 @@ private:
 
   const std::uint8_t *data;
   std::size_t size;
-  bool keepProfile;
   // Where the next byte comes from, and the end of the piece that passes
   // whole from there.
   std::size_t at = 0;
   std::size_t passingEnd = 0;
   std::int64_t paletteEntries = 0;
   std::int64_t transparencyBytes = -1;
-  bool hasProfile = false;
 };
 
 #endif

@@ -11,13 +11,6 @@
 
 namespace {
 
-// A colour profile (iCCP) is read when it inflates to at most this much; the
-// largest real profiles take a few megabytes. A larger one is left out and
-// the picture read without it. While it is read, its compressed data and
-// what it inflates to are held at once.
-constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
-constexpr std::uint64_t kProfileWorkBytes = 2 * kMaxProfileBytes;
-
 struct ContextDeleter {
   void operator()(spng_ctx *ctx) const { spng_ctx_free(ctx); }
 };
@@ -37,9 +30,7 @@ Context Open(PngChunkStream &stream) {
   if (!ctx)
     return ctx;
   spng_set_image_limits(ctx.get(), kMaxPictureSide, kMaxPictureSide);
-  spng_set_chunk_limits(ctx.get(), kMaxProfileBytes, kMaxProfileBytes);
-  // A damaged transparency or profile chunk is dropped; damaged image data
-  // is not.
+  // A damaged transparency chunk is dropped; damaged image data is not.
   spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
   if (spng_set_png_stream(ctx.get(), ReadStream, &stream) != 0)
     ctx.reset();
@@ -267,46 +258,32 @@ std::optional<PngPalette> PaletteOf(spng_ctx *ctx, const spng_ihdr &ihdr) {
 
 DecodeStatus DecodePng(const std::uint8_t *data, std::size_t size,
                        DecodedPicture &picture) {
-  std::optional<PngChunkStream> stream;
-  stream.emplace(data, size, /*keepProfile=*/true);
-  Context ctx = Open(*stream);
+  PngChunkStream stream(data, size);
+  Context ctx = Open(stream);
   if (!ctx)
     return MemoryRefused();
   spng_ihdr ihdr;
   if (const int error = spng_get_ihdr(ctx.get(), &ihdr))
     return Failure(error);
   if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED &&
-      stream->PaletteEntries() > 0 &&
-      stream->TransparencyBytes() > stream->PaletteEntries())
+      stream.PaletteEntries() > 0 &&
+      stream.TransparencyBytes() > stream.PaletteEntries())
     return Corrupt("transparency (tRNS) for more colours than the palette");
 
-  const Layout layout = LayoutFor(ihdr, stream->TransparencyBytes() >= 0);
+  const Layout layout = LayoutFor(ihdr, stream.TransparencyBytes() >= 0);
   const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
   // Besides the picture: one row in libspng's layout, or all of them for an
-  // interlaced picture that is not plain RGB; and the profile's room.
+  // interlaced picture that is not plain RGB.
   std::uint64_t workBytes = RowBytes(layout, ihdr);
   if (interlaced && layout != Layout::kRgb8)
     workBytes *= ihdr.height;
-  if (stream->HasProfile())
-    workBytes += kProfileWorkBytes;
   DecodedPicture decoded;
   if (DecodeStatus refused =
           AllocatePicture(ihdr.width, ihdr.height, decoded, workBytes);
       !refused.Ok())
     return refused;
 
-  // The chunks before the image data; a profile that inflates past its
-  // limit is left out, and the file read again without it.
-  int error = spng_decode_chunks(ctx.get());
-  if (error == SPNG_ECHUNK_LIMITS && stream->HasProfile()) {
-    ctx.reset();
-    stream.emplace(data, size, /*keepProfile=*/false);
-    ctx = Open(*stream);
-    if (!ctx)
-      return MemoryRefused();
-    error = spng_decode_chunks(ctx.get());
-  }
-  if (error)
+  if (const int error = spng_decode_chunks(ctx.get()))
     return Failure(error);
 
   const std::optional<PngPalette> palette = PaletteOf(ctx.get(), ihdr);

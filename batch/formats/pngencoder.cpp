@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -39,15 +40,77 @@ bool WriteChunk(ByteSink &sink, const char *type, const std::uint8_t *data,
          (size == 0 || sink.Write(data, size)) && sink.Write(tail, sizeof tail);
 }
 
-bool WriteHeader(ByteSink &sink, int width, int height) {
+bool WriteChunk(ByteSink &sink, const char *type,
+                const std::vector<std::uint8_t> &data) {
+  return WriteChunk(sink, type, data.data(), data.size(),
+                    static_cast<std::uint32_t>(
+                        crc32(0, data.data(), static_cast<uInt>(data.size()))));
+}
+
+// A profile's name as PNG takes it: 1 to 79 printable Latin-1 characters,
+// with no space at either end or two together.
+std::string PngProfileName(const std::string &wanted) {
+  constexpr std::size_t kMostNameBytes = 79;
+  std::string name;
+  for (const char c : wanted) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool printable = (byte > ' ' && byte <= '~') || byte >= 0xA1;
+    if (printable)
+      name += c;
+    else if (!name.empty() && name.back() != ' ')
+      name += ' ';
+    if (name.size() == kMostNameBytes)
+      break;
+  }
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  return name.empty() ? "ICC profile" : name;
+}
+
+// iCCP: the profile's name and its terminating zero, the compression method
+// (0, deflate) and the profile deflated. Empty when there is no profile to
+// write.
+std::vector<std::uint8_t> ProfileChunk(const EmbeddedMetadata &metadata) {
+  if (metadata.profile.empty())
+    return {};
+  const std::string name = PngProfileName(metadata.profileName);
+  std::vector<std::uint8_t> chunk(name.begin(), name.end());
+  chunk.insert(chunk.end(), {0, 0});
+  const std::size_t head = chunk.size();
+  uLongf deflated = compressBound(static_cast<uLong>(metadata.profile.size()));
+  chunk.resize(head + deflated);
+  if (compress2(chunk.data() + head, &deflated, metadata.profile.data(),
+                static_cast<uLong>(metadata.profile.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  chunk.resize(head + deflated);
+  return chunk;
+}
+
+// The signature, the header, and the chunks of the metadata before the
+// image data.
+bool WriteHeader(ByteSink &sink, int width, int height,
+                 const EmbeddedMetadata &metadata) {
   std::uint8_t ihdr[13] = {};
   PutBigEndian(static_cast<std::uint32_t>(width), ihdr);
   PutBigEndian(static_cast<std::uint32_t>(height), ihdr + 4);
   ihdr[8] = 8; // bits a sample
   ihdr[9] = 2; // RGB
-  return sink.Write(kSignature, sizeof kSignature) &&
-         WriteChunk(sink, "IHDR", ihdr, sizeof ihdr,
-                    static_cast<std::uint32_t>(crc32(0, ihdr, sizeof ihdr)));
+  if (!sink.Write(kSignature, sizeof kSignature) ||
+      !WriteChunk(sink, "IHDR", ihdr, sizeof ihdr,
+                  static_cast<std::uint32_t>(crc32(0, ihdr, sizeof ihdr))))
+    return false;
+  if (const std::vector<std::uint8_t> profile = ProfileChunk(metadata);
+      !profile.empty() && !WriteChunk(sink, "iCCP", profile))
+    return false;
+  // eXIf holds the TIFF structure, without JPEG's "Exif\0\0".
+  constexpr std::size_t kExifTagBytes = 6;
+  if (metadata.exif.size() <= kExifTagBytes)
+    return true;
+  return WriteChunk(
+      sink, "eXIf",
+      std::vector<std::uint8_t>(metadata.exif.begin() + kExifTagBytes,
+                                metadata.exif.end()));
 }
 
 // How the picture is cut into bands.
@@ -118,7 +181,8 @@ void MakeRows(const PngRowMaker &rows, const Bands &bands, int from, int end,
 }
 
 EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
-                    ByteSink &sink, int threads, std::size_t bandBytes) {
+                    ByteSink &sink, int threads, std::size_t bandBytes,
+                    const EmbeddedMetadata &metadata) {
   if (width < 1 || height < 1)
     return EncoderFailed("a PNG has at least one pixel");
   Bands bands = BandsOf(width, height, bandBytes);
@@ -177,7 +241,7 @@ EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
   bool started = false;
   deflate.write = [&](const std::uint8_t *bytes, std::size_t size,
                       std::uint32_t crc) {
-    if (!started && !WriteHeader(sink, width, height))
+    if (!started && !WriteHeader(sink, width, height, metadata))
       return false;
     started = true;
     return WriteChunk(sink, "IDAT", bytes, size, crc);
@@ -200,16 +264,18 @@ EncodeStatus Encode(int width, int height, const PngRowMaker &rows,
 } // namespace
 
 EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
-                       ByteSink &sink, int threads, std::size_t bandBytes) {
+                       ByteSink &sink, int threads, std::size_t bandBytes,
+                       const EmbeddedMetadata &metadata) {
   try {
-    return Encode(width, height, rows, sink, threads, bandBytes);
+    return Encode(width, height, rows, sink, threads, bandBytes, metadata);
   } catch (const std::bad_alloc &) {
     return MemoryShort();
   }
 }
 
 EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink, int threads,
-                       std::size_t bandBytes) {
+                       std::size_t bandBytes,
+                       const EmbeddedMetadata &metadata) {
   const auto rows = [&picture](int first, int count, std::uint8_t *out) {
     for (int y = first; y < first + count; ++y) {
       const std::uint8_t *from = picture.Row(y);
@@ -221,7 +287,7 @@ EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink, int threads,
     }
   };
   return EncodePng(picture.width, picture.height, rows, sink, threads,
-                   bandBytes);
+                   bandBytes, metadata);
 }
 
 std::uint64_t PngEncoderBytes(int width, int height, int threads) {

@@ -1,6 +1,7 @@
 #ifndef BATCH_FORMATS_PNGENCODER_H
 #define BATCH_FORMATS_PNGENCODER_H
 
+#include "batch/formats/embeddedmetadata.h"
 #include "batch/formats/encodestatus.h"
 #include "batch/pictureview.h"
 #include "platform/bytesink.h"
@@ -24,13 +25,16 @@ constexpr std::size_t kPngBandBytes = std::size_t{512} << 10;
 // made, filtered and compressed in bands on `threads` threads (0: one per
 // core), held only while they are in flight. Fewer threads are used where
 // memory or threads are short; short of memory even for one, the status
-// says so and nothing is written.
+// says so and nothing is written. The colour profile and the EXIF block of
+// `metadata` are written before the image data, in iCCP and eXIf chunks.
 EncodeStatus EncodePng(int width, int height, const PngRowMaker &rows,
                        ByteSink &sink, int threads = 0,
-                       std::size_t bandBytes = kPngBandBytes);
+                       std::size_t bandBytes = kPngBandBytes,
+                       const EmbeddedMetadata &metadata = {});
 // The same for a picture in memory.
 EncodeStatus EncodePng(const PictureView &picture, ByteSink &sink,
-                       int threads = 0, std::size_t bandBytes = kPngBandBytes);
+                       int threads = 0, std::size_t bandBytes = kPngBandBytes,
+                       const EmbeddedMetadata &metadata = {});
 
 // The memory that EncodePng takes for a width x height picture on `threads`
 // threads where memory is not short: the bands in flight and each thread's

@@ -143,8 +143,8 @@ TEST_F(BatchCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
       {{"--report", "xml", l, r, o}, "--report: not text or json: 'xml'"},
       // Abbreviations that fit more than one option.
       {{"--s", l, r, o},
-       "option '--s' is ambiguous; it could be '--split' '--subsampling' "
-       "'--swap'"},
+       "option '--s' is ambiguous; it could be '--split' '--strip' "
+       "'--subsampling' '--swap'"},
       {{"--au", l, r},
        "option '--au' is ambiguous; it could be '--auto' "
        "'--auto-only'"},

@@ -2,13 +2,13 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/tgadecode.h"
 #include "tests/support/tgafile.h"
+#include "tests/support/tgamanifest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,47 +16,7 @@
 
 namespace {
 
-const std::string kSuite = std::string(LUMIVEX_DATA_DIR) + "/tga-suite/";
-
-struct Entry {
-  std::string path;
-  std::string header;
-  std::string verdict;
-};
-
-std::vector<Entry> ReadManifest() {
-  std::ifstream in(kSuite + "MANIFEST.txt");
-  std::vector<Entry> entries;
-  std::string line, unindented;
-  const auto field = [&line](const char *name) {
-    const std::string prefix = std::string("  ") + name + ":";
-    if (line.rfind(prefix, 0) != 0)
-      return std::string();
-    const std::size_t start = line.find_first_not_of(' ', prefix.size());
-    return start == std::string::npos ? std::string() : line.substr(start);
-  };
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] != ' ')
-      unindented = line;
-    else if (!field("source").empty())
-      entries.push_back({unindented, "", ""});
-    else if (!entries.empty() && !field("header").empty())
-      entries.back().header = field("header");
-    else if (!entries.empty() && !field("verdict").empty())
-      entries.back().verdict = field("verdict");
-  }
-  return entries;
-}
-
-// A zero or oversized side is ours to judge; we refuse it.
-int ExpectedCode(const std::string &verdict) {
-  if (verdict.rfind("ACCEPT-EDGE", 0) == 0)
-    return CodeOf(Outcome::kSizeNotSupported);
-  if (verdict.rfind("ACCEPT", 0) == 0)
-    return CodeOf(Outcome::kOk);
-  const std::size_t code = verdict.find("(code ");
-  return code == std::string::npos ? -1 : std::stoi(verdict.substr(code + 6));
-}
+const std::string &kSuite = TgaSuiteFolder();
 
 // The manifest shows 16-bit fields unsigned.
 std::map<std::string, unsigned> Fields(const TgaHeader &h) {
@@ -115,14 +75,14 @@ Picture AsPillowPlacesIt(const Picture &ours, std::uint8_t descriptor) {
 }
 
 TEST(TgaSuiteTest, EveryFileGetsItsVerdictAndAcceptedOnesMatchPillow) {
-  const std::vector<Entry> entries = ReadManifest();
+  const std::vector<TgaSuiteEntry> entries = ReadTgaManifest();
   std::size_t files = 0;
   for (const auto &f : std::filesystem::recursive_directory_iterator(kSuite))
     files += f.is_regular_file() && f.path().extension() == ".tga";
   ASSERT_GT(files, 0u) << "no corpus at " << kSuite;
   EXPECT_EQ(entries.size(), files);
 
-  for (const Entry &e : entries) {
+  for (const TgaSuiteEntry &e : entries) {
     SCOPED_TRACE(e.path + ": " + e.verdict);
     const std::string file = ReadBytes(kSuite + e.path);
     ASSERT_FALSE(file.empty());
@@ -139,7 +99,7 @@ TEST(TgaSuiteTest, EveryFileGetsItsVerdictAndAcceptedOnesMatchPillow) {
     }
 
     const Outcome outcome = CheckTgaHeader(h);
-    EXPECT_EQ(CodeOf(outcome), ExpectedCode(e.verdict));
+    EXPECT_EQ(CodeOf(outcome), TgaVerdictCode(e.verdict));
     if (outcome != Outcome::kOk)
       continue;
     const Picture ours = DecodeTga(file);
