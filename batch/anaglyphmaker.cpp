@@ -2,13 +2,17 @@
 
 #include "batch/align/alignmentfinder.h"
 #include "batch/align/leftwarp.h"
+#include "batch/anaglyphjpeg.h"
 #include "batch/anaglyphpipeline.h"
 #include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
+#include "batch/formats/bothatonce.h"
 #include "batch/memorybudget.h"
 #include "batch/memoryreservation.h"
 #include "batch/pairmemory.h"
+#include "batch/reducedalignment.h"
+#include "batch/streamedjpegeye.h"
 #include "platform/atomicfile.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
@@ -112,19 +116,40 @@ PairOutcome RefuseOutput(const std::string &out, const PairFiles &files) {
   return {};
 }
 
-// The whole of an eye in memory: the decoded picture itself, or a copy of a
-// TGA file's rows in `copy`. False when the memory cannot hold the copy.
-bool WholePicture(const EyeRows &eye, DecodedPicture &copy, PictureView &view) {
+const StreamedJpegEye *StreamedOf(const OpenedEye &eye) {
+  return dynamic_cast<const StreamedJpegEye *>(eye.rows.get());
+}
+
+// The whole of an eye in memory, reduced `reduction` times where it is
+// decoded as it is read: the decoded picture itself, or a copy in `copy`
+// of a TGA file's rows or of a JPEG eye decoded now. A refusal when the
+// memory cannot hold the copy, or the JPEG file is damaged.
+DecodeStatus WholePicture(const EyeRows &eye, int reduction,
+                          DecodedPicture &copy, PictureView &view) {
   if (const auto *decoded = dynamic_cast<const DecodedEyeRows *>(&eye)) {
     view = ViewOf(decoded->Picture());
-    return true;
+    return {};
   }
-  if (!AllocatePicture(eye.Width(), eye.Height(), copy).Ok())
-    return false;
+  if (const auto *streamed = dynamic_cast<const StreamedJpegEye *>(&eye)) {
+    const DecodeStatus status = reduction > 1
+                                    ? streamed->DecodeReduced(reduction, copy)
+                                    : streamed->DecodeWhole(copy);
+    view = ViewOf(copy);
+    return status;
+  }
+  if (DecodeStatus refused = AllocatePicture(eye.Width(), eye.Height(), copy);
+      !refused.Ok())
+    return refused;
   for (int y = 0; y < eye.Height(); ++y)
     std::memcpy(copy.Row(y), eye.Row(y, copy.Row(y)), copy.RowBytes());
   view = ViewOf(copy);
-  return true;
+  return {};
+}
+
+// A refusal for want of memory leaves the pair unaligned; any other means a
+// damaged file.
+bool ShortOfMemory(const DecodeStatus &status) {
+  return status.result == Outcome::kSizeNotSupported;
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -182,8 +207,10 @@ PairOutcome AnaglyphMaker::Split(const PairFiles &files,
 
 PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
                                 MemoryReservation &memory, PairMemory &needs,
-                                OpenedEye &left, OpenedEye &right) {
+                                OpenedEye &left, OpenedEye &right,
+                                bool stream) {
   EyeFiles eyes;
+  eyes.StreamJpeg(stream);
   const EyesStatus found =
       files.stereo.empty()
           ? eyes.FindPair(files.left, files.right)
@@ -255,15 +282,48 @@ void AnaglyphMaker::AddAlignmentNeeds(const EyeFiles &eyes,
   const EyeSize eye = eyes.Size(1);
   if (!eye.Known())
     return;
-  // Copies of the eyes read by rows, and the alignment's working copies,
-  // then the warped left eye.
   const std::uint64_t eyeBytes =
       3 * std::uint64_t(eye.width) * std::uint64_t(eye.height);
-  const std::uint64_t copies = eyeBytes * (!eyes.Decoded(0) + !eyes.Decoded(1));
+  const char *shortage = "not enough memory to line up these pictures now";
+  if (eyes.Streamed(0) && eyes.Streamed(1)) {
+    // Reduced copies and the alignment's working copies; then the left eye
+    // decoded whole and warped.
+    const int reduction = AlignmentReduction(eye.width, eye.height);
+    const int width = (eye.width + reduction - 1) / reduction;
+    const int height = (eye.height + reduction - 1) / reduction;
+    const std::uint64_t reduced =
+        2 * 3 * std::uint64_t(width) * std::uint64_t(height) +
+        std::max(eyes.WholeBytes(0), eyes.WholeBytes(1)) - eyeBytes;
+    const std::uint64_t warp =
+        std::max(eyes.WholeBytes(0), eyes.WholeBytes(1)) + eyeBytes;
+    needs.Add(PairMemory::kMaking,
+              std::max(reduced + AlignmentWorkBytes(width, height), warp),
+              eyes.Names(), shortage);
+    return;
+  }
+  // Copies of the eyes not decoded whole, and the alignment's working
+  // copies, then the warped left eye.
+  std::uint64_t copies = 0;
+  for (int side = 0; side < 2; ++side)
+    copies += eyes.Streamed(side)  ? eyes.WholeBytes(side)
+              : eyes.Decoded(side) ? 0
+                                   : eyeBytes;
   needs.Add(PairMemory::kMaking,
             copies +
                 std::max(AlignmentWorkBytes(eye.width, eye.height), eyeBytes),
-            eyes.Names(), "not enough memory to line up these pictures now");
+            eyes.Names(), shortage);
+}
+
+bool AnaglyphMaker::WritesStreamed(const std::string &outPath) const {
+  // A file damaged past its first rows fails the pair only once some of the
+  // anaglyph is written: not on the standard output, which cannot take
+  // them back.
+  return settings.save.format == OutputFormat::kJpeg &&
+         outPath != kStandardOutput;
+}
+
+bool AnaglyphMaker::StreamsEyes(const std::string &outPath) const {
+  return settings.autoAlign || (!settings.autoOnly && WritesStreamed(outPath));
 }
 
 PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
@@ -278,6 +338,13 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
     AddAlignmentNeeds(eyes, needs);
   if (settings.autoOnly)
     return {};
+  // Eyes streamed for the alignment alone are decoded whole for a writer
+  // that does not take them so.
+  if (!WritesStreamed(outPath))
+    for (int side = 0; side < 2; ++side)
+      if (eyes.Streamed(side))
+        needs.Add(PairMemory::kMaking, eyes.WholeBytes(side), eyes.Names(),
+                  "not enough memory to make this anaglyph now");
   // The alignment only makes the overlap smaller than the eyes; its own
   // shift is checked once it is found.
   const bool shifted = !settings.autoAlign;
@@ -290,25 +357,14 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
           CheckPictureSize(settings.save.format, laid.columns, laid.rows);
       refused.outcome != Outcome::kOk)
     return SaveFailure(refused, outPath);
-  const std::string out = QuotedName(outPath);
-  const std::string size = SizeText(laid.columns, laid.rows);
+  // Encoded as the rows are made, beside the eyes.
   const std::uint64_t encoderBytes =
-      EncoderBytes(settings.save, laid.columns, laid.rows);
-  if (!WrittenWhole(settings.save.format)) {
-    // Encoded as the rows are made, beside the eyes.
-    needs.Add(PairMemory::kMaking, encoderBytes, out,
-              "not enough memory to encode a " + size + " picture now");
-    return {};
-  }
-  const std::uint64_t pictureBytes =
-      3 * std::uint64_t(laid.columns) * std::uint64_t(laid.rows);
-  needs.Add(PairMemory::kMaking, pictureBytes, out,
-            "not enough memory for a " + size + " picture now");
-  // The eyes are let go once the picture is made.
-  needs.Add(PairMemory::kEncoding, pictureBytes, out,
-            "not enough memory for a " + size + " picture now");
-  needs.Add(PairMemory::kEncoding, encoderBytes, out,
-            "not enough memory to encode a " + size + " picture now");
+      settings.save.format == OutputFormat::kJpeg
+          ? AnaglyphJpegBytes(laid.columns)
+          : EncoderBytes(settings.save, laid.columns, laid.rows);
+  needs.Add(PairMemory::kMaking, encoderBytes, QuotedName(outPath),
+            "not enough memory to encode a " +
+                SizeText(laid.columns, laid.rows) + " picture now");
   return {};
 }
 
@@ -360,7 +416,7 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
       [&](const EyeFiles &eyes, PairMemory &memoryNeeds) {
         return PlanAnaglyph(eyes, outPath, memoryNeeds);
       },
-      memory, needs, left, right);
+      memory, needs, left, right, StreamsEyes(outPath));
   if (made.outcome != Outcome::kOk)
     return made;
 
@@ -369,54 +425,71 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
   std::optional<CropRect> crop;
   if (settings.autoAlign)
     Align(left, right, dx, dy, crop, made);
-  if (settings.autoOnly)
+  if (settings.autoOnly || made.outcome != Outcome::kOk)
     return made;
+  if (!WritesStreamed(outPath))
+    if (PairOutcome failed = DecodeStreamed(left, right);
+        failed.outcome != Outcome::kOk)
+      return failed;
 
-  const SaveResult saved =
-      Write(left, right, dx, dy, crop, outPath, later, memory, needs);
-  if (saved.outcome != Outcome::kOk) {
-    PairOutcome failed = SaveFailure(saved, outPath);
-    failed.warnings = std::move(made.warnings);
-    return failed;
+  PairOutcome written = Write(left, right, dx, dy, crop, outPath, later);
+  if (written.outcome != Outcome::kOk) {
+    written.warnings = std::move(made.warnings);
+    return written;
   }
   return made;
 }
 
-SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
-                                int dy, const std::optional<CropRect> &crop,
-                                const std::string &outPath,
-                                PendingCommit *later, MemoryReservation &memory,
-                                const PairMemory &needs) {
+PairOutcome AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
+                                 int dy, const std::optional<CropRect> &crop,
+                                 const std::string &outPath,
+                                 PendingCommit *later) {
   const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
                                   settings.brightness};
-  DecodedPicture picture;
-  {
-    const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
-                                    settings.layout, crop);
-    if (!WrittenWhole(settings.save.format))
-      return SaveFile(
-          outPath, KnownAnaglyphSize(pipeline, settings.save),
-          [&](ByteSink &sink) {
-            return WriteAnaglyph(pipeline, right.header, settings.save, sink);
-          },
-          later);
-    if (SaveResult refused = CheckAnaglyph(pipeline, settings.save.format);
-        refused.outcome != Outcome::kOk)
-      return refused;
-    if (SaveResult refused = ComposeAnaglyph(pipeline, settings.save, picture);
-        refused.outcome != Outcome::kOk)
-      return refused;
-  }
-  // Only the picture is needed to encode it.
-  left.rows.reset();
-  right.rows.reset();
-  memory.ShrinkTo(needs.From(PairMemory::kEncoding));
-  return SaveFile(
-      outPath, AtomicFileWriter::kUnknownSize,
+  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
+                                  settings.layout, crop);
+  // The file written is kept only once every streamed eye has been decoded
+  // to its end without a fault, the left eye's checked first.
+  PairOutcome damaged;
+  const SaveResult saved = SaveFile(
+      outPath, KnownAnaglyphSize(pipeline, settings.save),
       [&](ByteSink &sink) {
-        return EncodePicture(picture, settings.save, sink);
+        const SaveResult written =
+            WriteAnaglyph(pipeline, right.header, settings.save, sink);
+        for (OpenedEye *eye : {&left, &right})
+          if (auto *streamed = dynamic_cast<StreamedJpegEye *>(eye->rows.get()))
+            if (const DecodeStatus status = streamed->Finish(); !status.Ok()) {
+              damaged = OpenFailure(status, eye->path);
+              return SaveResult{status.result, {}};
+            }
+        return written;
       },
       later);
+  if (damaged.outcome != Outcome::kOk)
+    return damaged;
+  if (saved.outcome != Outcome::kOk)
+    return SaveFailure(saved, outPath);
+  return {};
+}
+
+PairOutcome AnaglyphMaker::DecodeStreamed(OpenedEye &left, OpenedEye &right) {
+  OpenedEye *eyes[2] = {&left, &right};
+  DecodedPicture pictures[2];
+  DecodeStatus status[2];
+  const auto decode = [&](int side) {
+    if (const StreamedJpegEye *streamed = StreamedOf(*eyes[side]))
+      status[side] = streamed->DecodeWhole(pictures[side]);
+  };
+  RunBoth(
+      true, [&] { decode(0); }, [&] { decode(1); });
+  for (int side = 0; side < 2; ++side) {
+    if (!status[side].Ok())
+      return OpenFailure(status[side], eyes[side]->path);
+    if (StreamedOf(*eyes[side]))
+      eyes[side]->rows =
+          std::make_unique<DecodedEyeRows>(std::move(pictures[side]));
+  }
+  return {};
 }
 
 void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
@@ -437,15 +510,40 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   request.threads = settings.save.threads;
   if (settings.rig)
     request.given = settings.rig->fit.model;
-  if (WholePicture(*left.rows, leftCopy, leftView) &&
-      WholePicture(*right.rows, rightCopy, rightView))
-    found = FindAlignment(leftView, rightView, request);
+  // Eyes decoded as they are read are matched on copies the decoder reduces.
+  const int reduction = StreamedOf(left) && StreamedOf(right)
+                            ? AlignmentReduction(width, height)
+                            : 1;
+  const DecodeStatus leftCopied =
+      WholePicture(*left.rows, reduction, leftCopy, leftView);
+  const DecodeStatus rightCopied =
+      leftCopied.Ok()
+          ? WholePicture(*right.rows, reduction, rightCopy, rightView)
+          : DecodeStatus{};
+  const struct {
+    const DecodeStatus &copied;
+    const OpenedEye &eye;
+  } copies[] = {{leftCopied, left}, {rightCopied, right}};
+  for (const auto &copy : copies)
+    if (!copy.copied.Ok() && !ShortOfMemory(copy.copied)) {
+      made = OpenFailure(copy.copied, copy.eye.path);
+      return;
+    }
+  if (leftCopied.Ok() && rightCopied.Ok())
+    found = AtFullSize(FindAlignment(leftView, rightView, request), reduction);
   AppliedAlignment applied =
       ApplyAlignment(found, *settings.autoAlign, settings.window, settings.dx,
                      settings.dy, width, height);
+  if (applied.warpLeft && !settings.autoOnly && reduction > 1) {
+    // The warp needs the left eye whole.
+    leftCopy = DecodedPicture();
+    rightCopy = DecodedPicture();
+    if (!WholePicture(*left.rows, 1, leftCopy, leftView).Ok())
+      leftView = {};
+  }
   if (applied.warpLeft && !settings.autoOnly) {
     DecodedPicture warped;
-    if (AllocatePicture(width, height, warped).Ok() &&
+    if (leftView.pixels && AllocatePicture(width, height, warped).Ok() &&
         WarpLeftPicture(
             leftView,
             {warped.pixels.get(), width, height, warped.RowBytes(), 3},
@@ -493,8 +591,8 @@ PairOutcome AnaglyphMaker::Match(const PairFiles &files, PairMatches &matches) {
                   PictureView rightView;
                   AlignmentRequest request;
                   request.threads = settings.save.threads;
-                  if (WholePicture(*left.rows, leftCopy, leftView) &&
-                      WholePicture(*right.rows, rightCopy, rightView))
+                  if (WholePicture(*left.rows, 1, leftCopy, leftView).Ok() &&
+                      WholePicture(*right.rows, 1, rightCopy, rightView).Ok())
                     matches = MatchPair(leftView, rightView, request);
                   return made;
                 });

@@ -7,6 +7,7 @@
 #include "batch/formats/picturefile.h"
 #include "batch/formats/picturereader.h"
 #include "batch/pairmemory.h"
+#include "batch/streamedjpegeye.h"
 #include "batch/tgaeyerows.h"
 #include "image/tgacodec.h"
 #include "platform/pixelmemory.h"
@@ -30,6 +31,29 @@ EyeSize SizeOf(const DescribedPicture &picture) {
 std::string PictureShortage(const DescribedPicture &picture) {
   return "not enough memory for a " + std::to_string(picture.Width()) + " x " +
          std::to_string(picture.Height()) + " picture now";
+}
+
+// A picture the decoder gives in the file's row order: upright, or mirrored
+// left to right.
+bool InFileOrder(const DescribedPicture &picture) {
+  return picture.Known() && (!picture.Turned() || picture.orientation == 2);
+}
+
+bool IsJpeg(PictureFormat format) {
+  return format == PictureFormat::kJpeg || format == PictureFormat::kMpo ||
+         format == PictureFormat::kJps;
+}
+
+std::uint64_t StreamBytes(const DescribedPicture &picture) {
+  return StreamedJpegEye::Bytes(picture.Width(), picture.workBytes);
+}
+
+std::unique_ptr<EyeRows> StreamedEye(std::shared_ptr<const PictureFile> file,
+                                     std::size_t offset, std::size_t size,
+                                     const DescribedPicture &picture) {
+  return std::make_unique<StreamedJpegEye>(std::move(file), offset, size,
+                                           picture.Width(), picture.Height(),
+                                           picture.orientation);
 }
 
 DecodeStatus ReadRefused(Outcome outcome) {
@@ -98,6 +122,25 @@ struct EyeFiles::File {
   }
 };
 
+// The eye's picture when it is decoded as its rows are asked for: a JPEG
+// eye's, or both of an MPO's, in the file's row order.
+const DescribedPicture *EyeFiles::StreamedPicture(int eye) const {
+  if (!streamJpeg || files.empty())
+    return nullptr;
+  const File &file = files[stereo ? 0 : eye];
+  const std::vector<DescribedPicture> &pictures = file.description.pictures;
+  if (stereo) {
+    if (file.description.format != PictureFormat::kMpo || pictures.size() < 2 ||
+        !InFileOrder(pictures[0]) || !InFileOrder(pictures[1]))
+      return nullptr;
+    return &pictures[eye];
+  }
+  if (!file.ReadsWhole() || !IsJpeg(file.description.format) ||
+      pictures.empty() || !InFileOrder(pictures[0]))
+    return nullptr;
+  return &pictures[0];
+}
+
 EyeFiles::EyeFiles() = default;
 EyeFiles::~EyeFiles() = default;
 
@@ -159,6 +202,15 @@ bool EyeFiles::Decoded(int eye) const {
   return stereo || files[eye].ReadsWhole();
 }
 
+bool EyeFiles::Streamed(int eye) const { return StreamedPicture(eye); }
+
+std::uint64_t EyeFiles::WholeBytes(int eye) const {
+  if (const DescribedPicture *picture = StreamedPicture(eye))
+    return DecodeBytes(*picture);
+  const EyeSize size = Size(eye);
+  return 3 * std::uint64_t(size.width) * std::uint64_t(size.height);
+}
+
 void EyeFiles::AddDecoding(PairMemory &memory) const {
   for (const File &file : files)
     memory.Add(PairMemory::kDecoding, file.Bytes(), QuotedName(file.path),
@@ -169,28 +221,43 @@ void EyeFiles::AddDecoding(PairMemory &memory) const {
                PictureShortage(picture));
   };
   if (!stereo) {
-    for (const File &file : files)
-      if (file.ReadsWhole() && file.First())
-        add(file, DecodeBytes(*file.First()), *file.First());
+    for (int eye = 0; eye < 2; ++eye) {
+      const File &file = files[eye];
+      if (!file.ReadsWhole() || !file.First())
+        continue;
+      add(file,
+          Streamed(eye) ? StreamBytes(*file.First())
+                        : DecodeBytes(*file.First()),
+          *file.First());
+    }
     return;
   }
   const File &file = files[0];
   if (StereoEyes(file.description, NamedJps(file.path)).empty())
     return;
   if (file.description.format == PictureFormat::kMpo) {
-    for (const DescribedPicture &picture : file.description.pictures)
-      add(file, DecodeBytes(picture), picture);
+    for (int eye = 0; eye < 2; ++eye) {
+      const DescribedPicture &picture = file.description.pictures[eye];
+      add(file, Streamed(eye) ? StreamBytes(picture) : DecodeBytes(picture),
+          picture);
+    }
     return;
   }
   add(file, JpsDecodeBytes(*file.First()), *file.First());
 }
 
+// A streamed eye keeps its file, which the two eyes of an MPO share, and
+// its ring of rows.
 std::uint64_t EyeFiles::KeptBytes() const {
   std::uint64_t bytes = 0;
   if (!stereo) {
-    for (const File &file : files)
-      if (file.ReadsWhole() && file.First())
-        bytes += file.First()->PixelBytes();
+    for (int eye = 0; eye < 2; ++eye) {
+      const File &file = files[eye];
+      if (!file.ReadsWhole() || !file.First())
+        continue;
+      bytes += Streamed(eye) ? file.Bytes() + StreamBytes(*file.First())
+                             : file.First()->PixelBytes();
+    }
     return bytes;
   }
   const File &file = files[0];
@@ -198,6 +265,9 @@ std::uint64_t EyeFiles::KeptBytes() const {
     return 0;
   if (file.description.format != PictureFormat::kMpo)
     return JpsKeptBytes(*file.First());
+  if (Streamed(0))
+    return file.Bytes() + StreamBytes(file.description.pictures[0]) +
+           StreamBytes(file.description.pictures[1]);
   for (const DescribedPicture &picture : file.description.pictures)
     bytes += picture.PixelBytes();
   return bytes;
@@ -212,6 +282,8 @@ std::string EyeFiles::Names() const {
 
 EyesStatus EyeFiles::Open(OpenedEye &left, OpenedEye &right) {
   EyesStatus status;
+  left.path = files[0].path;
+  right.path = files[stereo ? 0 : 1].path;
   if (stereo)
     status.left = OpenStereo(left, right);
   else
@@ -228,7 +300,9 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
   DecodedPicture pictures[2];
   const auto needs = [&](int side) -> std::uint64_t {
     const File &file = files[side];
-    return file.ReadsWhole() && file.First() ? DecodeBytes(*file.First()) : 0;
+    return file.ReadsWhole() && file.First() && !Streamed(side)
+               ? DecodeBytes(*file.First())
+               : 0;
   };
   // One after the other when both at once might not fit: then the second
   // one's check sees what the first one took.
@@ -236,7 +310,7 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
                       needs(0) + needs(1) <= AvailablePixelMemory();
   const auto decode = [&](int side) {
     File &file = files[side];
-    if (file.ReadsWhole())
+    if (file.ReadsWhole() && !Streamed(side))
       status[side] =
           DecodePictureFile(file.whole, file.description, pictures[side]);
   };
@@ -247,6 +321,13 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
     OpenedEye &eye = *eyes[side];
     if (!status[side].Ok())
       continue;
+    if (const DescribedPicture *picture = StreamedPicture(side)) {
+      eye.header = TopFirstTgaHeader(picture->Width(), picture->Height());
+      auto bytes = std::make_shared<PictureFile>(std::move(file.whole));
+      const std::size_t size = bytes->Size();
+      eye.rows = StreamedEye(std::move(bytes), 0, size, *picture);
+      continue;
+    }
     if (file.ReadsWhole()) {
       TakeDecoded(std::move(pictures[side]), eye);
       continue;
@@ -259,7 +340,19 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right) {
 }
 
 DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right) {
-  const File &file = files[0];
+  File &file = files[0];
+  if (Streamed(0)) {
+    // The MP index the description was made from gives each picture's bytes.
+    auto bytes = std::make_shared<PictureFile>(std::move(file.whole));
+    OpenedEye *eyes[2] = {&left, &right};
+    for (int eye = 0; eye < 2; ++eye) {
+      const DescribedPicture &picture = file.description.pictures[eye];
+      eyes[eye]->header = TopFirstTgaHeader(picture.Width(), picture.Height());
+      eyes[eye]->rows =
+          StreamedEye(bytes, picture.offset, picture.size, picture);
+    }
+    return {};
+  }
   DecodedPicture leftPicture;
   DecodedPicture rightPicture;
   const DecodeStatus status =

@@ -1,5 +1,6 @@
 #include "batch/picturesaver.h"
 
+#include "batch/anaglyphjpeg.h"
 #include "batch/anaglyphtga.h"
 #include "batch/eyefiles.h"
 #include "batch/eyerows.h"
@@ -74,11 +75,9 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                             settings.threads),
                   pipeline.Columns(), pipeline.Rows());
   }
-  DecodedPicture anaglyph;
-  if (SaveResult refused = ComposeAnaglyph(pipeline, settings, anaglyph);
-      refused.outcome != Outcome::kOk)
-    return refused;
-  return EncodePicture(anaglyph, settings, sink);
+  return Failed(EncodeAnaglyphJpeg(pipeline, sink, settings.quality,
+                                   settings.subsampling),
+                pipeline.Columns(), pipeline.Rows());
 }
 
 bool WrittenWhole(OutputFormat format) { return format == OutputFormat::kJpeg; }
