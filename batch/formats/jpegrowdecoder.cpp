@@ -19,7 +19,9 @@ constexpr int kMostScans = 500;
 // libjpeg reports an error by calling error_exit, which must not return:
 // it jumps back to the setjmp of the call that began the work, whose frame
 // holds no object with a destructor. A warning means damaged or missing
-// data, which libjpeg would fill with grey, so it ends the work too.
+// data, which libjpeg would fill with grey, so it ends the work too; while
+// the headers are read, it waits for their end, where an error (a missing
+// scan, say) says more, as JpegDecoder's header reading does.
 struct JpegRowDecoder::State {
   jpeg_decompress_struct info;
   jpeg_error_mgr errors;
@@ -27,6 +29,8 @@ struct JpegRowDecoder::State {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {};
   bool created = false;
+  bool inHeaders = false;
+  bool warned = false;
   bool started = false;
   DecodeStatus failure;
 
@@ -39,8 +43,14 @@ struct JpegRowDecoder::State {
     std::longjmp(state.jump, 1);
   }
   static void Emit(j_common_ptr common, int level) {
-    if (level < 0)
+    if (level >= 0)
+      return;
+    State &state = Of(common);
+    if (!state.inHeaders)
       Exit(common);
+    if (!state.warned)
+      (*common->err->format_message)(common, state.message);
+    state.warned = true;
   }
   static void Progress(j_common_ptr common) {
     State &state = Of(common);
@@ -84,10 +94,14 @@ DecodeStatus JpegRowDecoder::Start(const std::uint8_t *data, std::size_t size,
   s.progress.progress_monitor = State::Progress;
   s.info.progress = &s.progress;
   jpeg_mem_src(&s.info, data, static_cast<unsigned long>(size));
+  s.inHeaders = true;
   jpeg_read_header(&s.info, TRUE);
+  s.inHeaders = false;
   if (s.info.jpeg_color_space == JCS_CMYK ||
       s.info.jpeg_color_space == JCS_YCCK)
     return s.failure = Refused(Outcome::kCmyk);
+  if (s.warned)
+    return s.Failed();
   s.info.out_color_space = JCS_EXT_BGR;
   s.info.scale_num = 1;
   s.info.scale_denom = static_cast<unsigned>(reduction);
