@@ -514,12 +514,17 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   const int reduction = StreamedOf(left) && StreamedOf(right)
                             ? AlignmentReduction(width, height)
                             : 1;
-  const DecodeStatus leftCopied =
-      WholePicture(*left.rows, reduction, leftCopy, leftView);
-  const DecodeStatus rightCopied =
-      leftCopied.Ok()
-          ? WholePicture(*right.rows, reduction, rightCopy, rightView)
-          : DecodeStatus{};
+  DecodeStatus leftCopied;
+  DecodeStatus rightCopied;
+  RunBoth(
+      true,
+      [&] {
+        leftCopied = WholePicture(*left.rows, reduction, leftCopy, leftView);
+      },
+      [&] {
+        rightCopied =
+            WholePicture(*right.rows, reduction, rightCopy, rightView);
+      });
   const struct {
     const DecodeStatus &copied;
     const OpenedEye &eye;
