@@ -286,16 +286,18 @@ void AnaglyphMaker::AddAlignmentNeeds(const EyeFiles &eyes,
       3 * std::uint64_t(eye.width) * std::uint64_t(eye.height);
   const char *shortage = "not enough memory to line up these pictures now";
   if (eyes.Streamed(0) && eyes.Streamed(1)) {
-    // Reduced copies and the alignment's working copies; then the left eye
-    // decoded whole and warped.
+    // Both eyes' reduced copies, decoded at once (a progressive picture's
+    // decoder holds its coefficients at full size), and the alignment's
+    // working copies; then the left eye decoded whole and warped.
     const int reduction = AlignmentReduction(eye.width, eye.height);
     const int width = (eye.width + reduction - 1) / reduction;
     const int height = (eye.height + reduction - 1) / reduction;
+    const std::uint64_t whole =
+        std::max(eyes.WholeBytes(0), eyes.WholeBytes(1));
     const std::uint64_t reduced =
         2 * 3 * std::uint64_t(width) * std::uint64_t(height) +
-        std::max(eyes.WholeBytes(0), eyes.WholeBytes(1)) - eyeBytes;
-    const std::uint64_t warp =
-        std::max(eyes.WholeBytes(0), eyes.WholeBytes(1)) + eyeBytes;
+        eyes.WholeBytes(0) + eyes.WholeBytes(1) - 2 * eyeBytes;
+    const std::uint64_t warp = whole + eyeBytes;
     needs.Add(PairMemory::kMaking,
               std::max(reduced + AlignmentWorkBytes(width, height), warp),
               eyes.Names(), shortage);

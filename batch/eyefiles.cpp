@@ -205,10 +205,8 @@ bool EyeFiles::Decoded(int eye) const {
 bool EyeFiles::Streamed(int eye) const { return StreamedPicture(eye); }
 
 std::uint64_t EyeFiles::WholeBytes(int eye) const {
-  if (const DescribedPicture *picture = StreamedPicture(eye))
-    return DecodeBytes(*picture);
-  const EyeSize size = Size(eye);
-  return 3 * std::uint64_t(size.width) * std::uint64_t(size.height);
+  const DescribedPicture *picture = StreamedPicture(eye);
+  return picture ? DecodeBytes(*picture) : 0;
 }
 
 void EyeFiles::AddDecoding(PairMemory &memory) const {

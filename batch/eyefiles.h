@@ -80,7 +80,7 @@ public:
   bool Decoded(int eye) const;
   // The eye is decoded as its rows are asked for; it then keeps its file.
   bool Streamed(int eye) const;
-  // What decoding the eye whole takes.
+  // What decoding a streamed eye whole takes; 0 for another.
   std::uint64_t WholeBytes(int eye) const;
   // The memory that reading and decoding the files takes, for PairMemory's
   // decoding stage, and what the decoded pictures keep afterwards.
