@@ -8,8 +8,10 @@
 //     was installed at build time), at the same quality and subsampling;
 //   - FFmpeg's stereo3d colour anaglyph (arcc) written as a 4:4:4 JPEG;
 //   - with --before, another build of tandem-batch (today's main, say).
-// Then with --auto (ours and the older build), and --dir on PAIRS pairs
-// with one job and with one job per core: the peak memory per job.
+// Then with --auto (ours and the older build) on that pair, whose left eye
+// it turns, and on one whose left eye is only moved (the right eye cut and
+// moved by 40 and 6 pixels); and --dir on PAIRS pairs with one job and with
+// one job per core: the peak memory per job.
 //
 //   jpeg_bench [--rounds N] [--size W H] [--dir TEMPDIR] [--pairs N]
 //              [--before OLD_TANDEM_BATCH] [--no-dir]
@@ -64,6 +66,15 @@ void MakePair(const std::string &folder, int width, int height) {
     if (std::system(command.c_str()) != 0)
       Fail("cannot make the pair with ImageMagick's convert");
   }
+  // The left eye moved by whole pixels alone: a pair that --auto lines up
+  // without turning or scaling the left eye.
+  const std::string moved =
+      "convert '" + folder + "/R.jpg' -crop " + std::to_string(width - 40) +
+      "x" + std::to_string(height - 6) +
+      "+40+6 +repage -background black -extent " + size +
+      " -sampling-factor 2x2 -quality 92 '" + folder + "/M.jpg'";
+  if (std::system(moved.c_str()) != 0)
+    Fail("cannot make the moved eye with ImageMagick's convert");
 }
 
 DecodedPicture Decode(const std::string &path) {
@@ -154,6 +165,7 @@ int main(int argc, char **argv) {
   MakePair(folder, width, height);
   const std::string left = folder + "/L.jpg";
   const std::string right = folder + "/R.jpg";
+  const std::string moved = folder + "/M.jpg";
   const auto out = [&](const std::string &name) {
     return folder + "/" + name + ".jpg";
   };
@@ -169,10 +181,14 @@ int main(int argc, char **argv) {
                               out("ours")};
   commands["tandem-batch --auto"] = {TANDEM_BATCH, "--colored", "--auto",
                                      left,         right,       out("auto")};
+  commands["tandem-batch --auto, moved"] = {
+      TANDEM_BATCH, "--colored", "--auto", moved, right, out("automoved")};
   if (!before.empty()) {
     commands["before"] = {before, "--colored", left, right, out("before")};
     commands["before --auto"] = {before, "--colored", "--auto",
                                  left,   right,       out("beforeauto")};
+    commands["before --auto, moved"] = {
+        before, "--colored", "--auto", moved, right, out("beforemoved")};
   }
   commands["floor"] = {JPEG_FLOOR, left, out("floor"), "92"};
 #ifdef VIPS_ANAGLYPH
@@ -235,13 +251,17 @@ int main(int argc, char **argv) {
     std::printf("  FFmpeg / tandem-batch  %.2f  (goal >= 4)\n",
                 ratio("FFmpeg", "tandem-batch").median);
   std::printf("  peak memory  %.1f MiB  (goal <= 64), with --auto %.1f MiB "
-              "(goal <= 128)\n",
+              "turning the left eye, %.1f MiB moving it (goal <= 128)\n",
               SpreadOf(runs["tandem-batch"].mib).median,
-              SpreadOf(runs["tandem-batch --auto"].mib).median);
+              SpreadOf(runs["tandem-batch --auto"].mib).median,
+              SpreadOf(runs["tandem-batch --auto, moved"].mib).median);
   if (!before.empty())
-    std::printf("  before / tandem-batch  %.2f, with --auto %.2f\n",
-                ratio("before", "tandem-batch").median,
-                ratio("before --auto", "tandem-batch --auto").median);
+    std::printf(
+        "  before / tandem-batch  %.2f, with --auto %.2f, moved "
+        "%.2f\n",
+        ratio("before", "tandem-batch").median,
+        ratio("before --auto", "tandem-batch --auto").median,
+        ratio("before --auto, moved", "tandem-batch --auto, moved").median);
 
   if (withDir) {
     const std::string in = folder + "/in";
