@@ -10,8 +10,9 @@
 class ByteSink;
 
 // Writes the anaglyph as a JPEG file made band by band, top first: each
-// band's rows are made from the eyes, the eyes told which rows they may let
-// go, and the band encoded on. No picture-sized store is held, and the file
+// band's rows are made from the eyes on worker threads, a few bands ahead,
+// and as each band is encoded on this thread, the eyes are told which rows
+// they may let go. No picture-sized store is held, and the file
 // is the one EncodeJpeg writes of the whole picture, byte for byte.
 EncodeStatus EncodeAnaglyphJpeg(const AnaglyphPipeline &pipeline,
                                 ByteSink &sink, int quality,
