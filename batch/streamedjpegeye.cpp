@@ -106,8 +106,10 @@ void StreamedJpegEye::DecodeSome(std::unique_lock<std::mutex> &lock) const {
   changed.notify_all();
 }
 
+// The first failure is the one told.
 void StreamedJpegEye::Fail(const DecodeStatus &failure) const {
-  status = failure;
+  if (status.Ok())
+    status = failure;
   ended = true;
   changed.notify_all();
 }
