@@ -2,13 +2,18 @@
 
 #include "batch/align/alignmentfinder.h"
 #include "batch/align/warpedeyerows.h"
+#include "batch/anaglyphjpeg.h"
 #include "batch/anaglyphpipeline.h"
+#include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
 #include "batch/filechecks.h"
+#include "batch/formats/bothatonce.h"
 #include "batch/linedupeye.h"
 #include "batch/memorybudget.h"
 #include "batch/memoryreservation.h"
 #include "batch/pairmemory.h"
+#include "batch/reducedalignment.h"
+#include "batch/streamedjpegeye.h"
 #include "platform/atomicfile.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
@@ -132,6 +137,16 @@ bool KeepsMetadata(const SaveSettings &save) {
   return !save.strip && save.format != OutputFormat::kTga;
 }
 
+StreamedJpegEye *StreamedOf(const OpenedEye &eye) {
+  return dynamic_cast<StreamedJpegEye *>(eye.rows.get());
+}
+
+// A refusal for want of memory leaves the pair unaligned; any other means a
+// damaged file.
+bool ShortOfMemory(const DecodeStatus &status) {
+  return status.result == Outcome::kSizeNotSupported;
+}
+
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -198,8 +213,10 @@ PairOutcome AnaglyphMaker::Split(const PairFiles &files,
 
 PairOutcome AnaglyphMaker::Open(const PairFiles &files, const Planner &plan,
                                 MemoryReservation &memory, PairMemory &needs,
-                                OpenedEye &left, OpenedEye &right) {
+                                OpenedEye &left, OpenedEye &right,
+                                bool stream) {
   EyeFiles eyes;
+  eyes.StreamJpeg(stream);
   const EyesStatus found =
       files.stereo.empty()
           ? eyes.FindPair(files.left, files.right)
@@ -276,15 +293,51 @@ void AnaglyphMaker::AddAlignmentNeeds(const EyeFiles &eyes,
   const EyeSize eye = eyes.Size(1);
   if (!eye.Known())
     return;
-  // The alignment's reduced working copies, then the window of rows the
-  // warp of a left eye read by rows makes its rows from.
+  const char *shortage = "not enough memory to line up these pictures now";
+  if (eyes.Streamed(0) && eyes.Streamed(1)) {
+    // Both eyes' reduced copies, decoded at once (a progressive picture's
+    // decoder holds its coefficients at full size), and the alignment's
+    // working copies; then the left eye decoded whole and warped by rows.
+    const std::uint64_t eyeBytes =
+        3 * std::uint64_t(eye.width) * std::uint64_t(eye.height);
+    const int reduction = AlignmentReduction(eye.width, eye.height);
+    const int width = (eye.width + reduction - 1) / reduction;
+    const int height = (eye.height + reduction - 1) / reduction;
+    const std::uint64_t reduced =
+        2 * 3 * std::uint64_t(width) * std::uint64_t(height) +
+        eyes.WholeBytes(0) + eyes.WholeBytes(1) - 2 * eyeBytes;
+    const std::uint64_t warp = std::max(eyes.WholeBytes(0), eyes.WholeBytes(1));
+    needs.Add(PairMemory::kMaking,
+              std::max(reduced + AlignmentWorkBytes(width, height), warp),
+              eyes.Names(), shortage);
+    return;
+  }
+  // A lone eye decoded as it is read is decoded whole; then the alignment's
+  // reduced working copies, and the window of rows the warp of a left eye
+  // read by rows makes its rows from.
+  for (int side = 0; side < 2; ++side)
+    if (eyes.Streamed(side))
+      needs.Add(PairMemory::kMaking, eyes.WholeBytes(side), eyes.Names(),
+                shortage);
   const std::uint64_t warp =
       eyes.Decoded(0) && eyes.Decoded(1)
           ? 0
           : WarpWindowBytes(eye.width, eye.height, settings.save.threads);
   needs.Add(PairMemory::kMaking,
             std::max(AlignmentWorkBytes(eye.width, eye.height), warp),
-            eyes.Names(), "not enough memory to line up these pictures now");
+            eyes.Names(), shortage);
+}
+
+bool AnaglyphMaker::WritesStreamed(const std::string &outPath) const {
+  // A file damaged past its first rows fails the pair only once some of the
+  // anaglyph is written: not on the standard output, which cannot take
+  // them back.
+  return settings.save.format == OutputFormat::kJpeg &&
+         outPath != kStandardOutput;
+}
+
+bool AnaglyphMaker::StreamsEyes(const std::string &outPath) const {
+  return settings.autoAlign || (!settings.autoOnly && WritesStreamed(outPath));
 }
 
 PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
@@ -299,6 +352,13 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
     AddAlignmentNeeds(eyes, needs);
   if (settings.autoOnly)
     return {};
+  // Eyes streamed for the alignment alone are decoded whole for a writer
+  // that does not take them so.
+  if (!WritesStreamed(outPath))
+    for (int side = 0; side < 2; ++side)
+      if (eyes.Streamed(side))
+        needs.Add(PairMemory::kMaking, eyes.WholeBytes(side), eyes.Names(),
+                  "not enough memory to make this anaglyph now");
   // The alignment only makes the overlap smaller than the eyes; its own
   // shift is checked once it is found.
   const bool shifted = !settings.autoAlign;
@@ -311,25 +371,14 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
           CheckPictureSize(settings.save.format, laid.columns, laid.rows);
       refused.outcome != Outcome::kOk)
     return SaveFailure(refused, outPath);
-  const std::string out = QuotedName(outPath);
-  const std::string size = SizeText(laid.columns, laid.rows);
+  // Encoded as the rows are made, beside the eyes.
   const std::uint64_t encoderBytes =
-      EncoderBytes(settings.save, laid.columns, laid.rows);
-  if (!WrittenWhole(settings.save.format)) {
-    // Encoded as the rows are made, beside the eyes.
-    needs.Add(PairMemory::kMaking, encoderBytes, out,
-              "not enough memory to encode a " + size + " picture now");
-    return {};
-  }
-  const std::uint64_t pictureBytes =
-      3 * std::uint64_t(laid.columns) * std::uint64_t(laid.rows);
-  needs.Add(PairMemory::kMaking, pictureBytes, out,
-            "not enough memory for a " + size + " picture now");
-  // The eyes are let go once the picture is made.
-  needs.Add(PairMemory::kEncoding, pictureBytes, out,
-            "not enough memory for a " + size + " picture now");
-  needs.Add(PairMemory::kEncoding, encoderBytes, out,
-            "not enough memory to encode a " + size + " picture now");
+      settings.save.format == OutputFormat::kJpeg
+          ? AnaglyphJpegBytes(laid.columns)
+          : EncoderBytes(settings.save, laid.columns, laid.rows);
+  needs.Add(PairMemory::kMaking, encoderBytes, QuotedName(outPath),
+            "not enough memory to encode a " +
+                SizeText(laid.columns, laid.rows) + " picture now");
   return {};
 }
 
@@ -381,67 +430,94 @@ PairOutcome AnaglyphMaker::MakeOrThrow(const PairFiles &files,
       [&](const EyeFiles &eyes, PairMemory &memoryNeeds) {
         return PlanAnaglyph(eyes, outPath, memoryNeeds);
       },
-      memory, needs, left, right);
+      memory, needs, left, right, StreamsEyes(outPath));
   if (made.outcome != Outcome::kOk)
     return made;
 
   int dx = settings.dx;
   int dy = settings.dy;
   std::optional<CropRect> crop;
-  if (settings.autoAlign)
+  if (settings.autoAlign) {
+    // The finder reads the eyes' rows in any order; eyes decoded as they are
+    // read are matched only both together, on copies the decoder reduces.
+    if (!StreamedOf(left) || !StreamedOf(right))
+      if (PairOutcome failed = DecodeStreamed(left, right);
+          failed.outcome != Outcome::kOk)
+        return failed;
     Align(left, right, dx, dy, crop, made);
-  if (settings.autoOnly)
+  }
+  if (settings.autoOnly || made.outcome != Outcome::kOk)
     return made;
+  if (!WritesStreamed(outPath))
+    if (PairOutcome failed = DecodeStreamed(left, right);
+        failed.outcome != Outcome::kOk)
+      return WithFindings(failed, made);
   if (KeepsMetadata(settings.save))
     if (std::string warning = ExifWarning(left); !warning.empty())
       made.warnings.push_back(std::move(warning));
 
-  const SaveResult saved =
-      Write(left, right, dx, dy, crop, outPath, later, memory, needs);
-  if (saved.outcome != Outcome::kOk)
-    return WithFindings(SaveFailure(saved, outPath), made);
+  PairOutcome written = Write(left, right, dx, dy, crop, outPath, later);
+  if (written.outcome != Outcome::kOk)
+    return WithFindings(written, made);
   return made;
 }
 
-SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
-                                int dy, const std::optional<CropRect> &crop,
-                                const std::string &outPath,
-                                PendingCommit *later, MemoryReservation &memory,
-                                const PairMemory &needs) {
+PairOutcome AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
+                                 int dy, const std::optional<CropRect> &crop,
+                                 const std::string &outPath,
+                                 PendingCommit *later) {
   const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
                                   settings.brightness};
-  DecodedPicture picture;
+  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
+                                  settings.layout, crop);
   SaveSettings save = settings.save;
-  {
-    const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
-                                    settings.layout, crop);
-    // The anaglyph is in sRGB once either eye was converted to it.
-    if (KeepsMetadata(save) && pipeline.Overlaps())
-      save.metadata =
-          EmbeddedFor(left, left.convertedToSrgb || right.convertedToSrgb,
-                      pipeline.Columns(), pipeline.Rows());
-    if (!WrittenWhole(settings.save.format))
-      return SaveFile(
-          outPath, KnownAnaglyphSize(pipeline, settings.save),
-          [&](ByteSink &sink) {
-            return WriteAnaglyph(pipeline, right.header, save, sink);
-          },
-          later);
-    if (SaveResult refused = CheckAnaglyph(pipeline, settings.save.format);
-        refused.outcome != Outcome::kOk)
-      return refused;
-    if (SaveResult refused = ComposeAnaglyph(pipeline, settings.save, picture);
-        refused.outcome != Outcome::kOk)
-      return refused;
-  }
-  // Only the picture is needed to encode it.
-  left.rows.reset();
-  right.rows.reset();
-  memory.ShrinkTo(needs.From(PairMemory::kEncoding));
-  return SaveFile(
-      outPath, AtomicFileWriter::kUnknownSize,
-      [&](ByteSink &sink) { return EncodePicture(picture, save, sink); },
+  // The anaglyph is in sRGB once either eye was converted to it.
+  if (KeepsMetadata(save) && pipeline.Overlaps())
+    save.metadata =
+        EmbeddedFor(left, left.convertedToSrgb || right.convertedToSrgb,
+                    pipeline.Columns(), pipeline.Rows());
+  // The file written is kept only once every streamed eye has been decoded
+  // to its end without a fault, the left eye's checked first.
+  PairOutcome damaged;
+  const SaveResult saved = SaveFile(
+      outPath, KnownAnaglyphSize(pipeline, save),
+      [&](ByteSink &sink) {
+        const SaveResult written =
+            WriteAnaglyph(pipeline, right.header, save, sink);
+        for (OpenedEye *eye : {&left, &right})
+          if (StreamedJpegEye *streamed = StreamedOf(*eye))
+            if (const DecodeStatus status = streamed->Finish(); !status.Ok()) {
+              damaged = OpenFailure(status, eye->path);
+              return SaveResult{status.result, {}};
+            }
+        return written;
+      },
       later);
+  if (damaged.outcome != Outcome::kOk)
+    return damaged;
+  if (saved.outcome != Outcome::kOk)
+    return SaveFailure(saved, outPath);
+  return {};
+}
+
+PairOutcome AnaglyphMaker::DecodeStreamed(OpenedEye &left, OpenedEye &right) {
+  OpenedEye *eyes[2] = {&left, &right};
+  DecodedPicture pictures[2];
+  DecodeStatus status[2];
+  const auto decode = [&](int side) {
+    if (const StreamedJpegEye *streamed = StreamedOf(*eyes[side]))
+      status[side] = streamed->DecodeWhole(pictures[side]);
+  };
+  RunBoth(
+      true, [&] { decode(0); }, [&] { decode(1); });
+  for (int side = 0; side < 2; ++side) {
+    if (!status[side].Ok())
+      return OpenFailure(status[side], eyes[side]->path);
+    if (StreamedOf(*eyes[side]))
+      eyes[side]->rows =
+          std::make_unique<DecodedEyeRows>(std::move(pictures[side]));
+  }
+  return {};
 }
 
 void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
@@ -457,12 +533,53 @@ void AnaglyphMaker::Align(OpenedEye &left, const OpenedEye &right, int &dx,
   request.threads = settings.save.threads;
   if (settings.rig)
     request.given = settings.rig->fit.model;
-  const PairAlignment found = FindAlignment(*left.rows, *right.rows, request);
+  PairAlignment found;
+  StreamedJpegEye *const leftStream = StreamedOf(left);
+  if (const StreamedJpegEye *rightStream = StreamedOf(right);
+      leftStream && rightStream) {
+    // Eyes decoded as they are read are matched on copies the decoder
+    // reduces, both decoded at once.
+    const int reduction = AlignmentReduction(width, height);
+    DecodedPicture copies[2];
+    DecodeStatus copied[2];
+    RunBoth(
+        true,
+        [&] { copied[0] = leftStream->DecodeReduced(reduction, copies[0]); },
+        [&] { copied[1] = rightStream->DecodeReduced(reduction, copies[1]); });
+    const OpenedEye *eyes[2] = {&left, &right};
+    for (int side = 0; side < 2; ++side)
+      if (!copied[side].Ok() && !ShortOfMemory(copied[side])) {
+        made = OpenFailure(copied[side], eyes[side]->path);
+        return;
+      }
+    found.failure = AlignmentFailure::kNoMemory;
+    if (copied[0].Ok() && copied[1].Ok())
+      found = AtFullSize(FindAlignment(DecodedEyeRows(std::move(copies[0])),
+                                       DecodedEyeRows(std::move(copies[1])),
+                                       request),
+                         reduction);
+  } else {
+    found = FindAlignment(*left.rows, *right.rows, request);
+  }
   AppliedAlignment applied =
       ApplyAlignment(found, *settings.autoAlign, settings.window, settings.dx,
                      settings.dy, width, height);
   if (applied.warpLeft && !settings.autoOnly) {
     try {
+      // The warp takes the rows of a streamed left eye in any order: it is
+      // decoded whole first.
+      if (leftStream) {
+        DecodedPicture whole;
+        if (const DecodeStatus decoded = leftStream->DecodeWhole(whole);
+            !decoded.Ok()) {
+          if (!ShortOfMemory(decoded)) {
+            made = OpenFailure(decoded, left.path);
+            return;
+          }
+          throw std::bad_alloc();
+        }
+        left.rows = std::make_unique<DecodedEyeRows>(std::move(whole));
+      }
       left.rows = std::make_unique<WarpedEyeRows>(left.rows, applied.warp,
                                                   settings.save.threads);
       crop = applied.crop;

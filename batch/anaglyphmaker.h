@@ -127,13 +127,20 @@ private:
                            MemoryReservation &memory);
   // Opens both eyes with the pair's memory reserved, as `plan` reckons it
   // in `needs`; a failure, or kOk with the eyes ready.
+  // With `stream`, JPEG eyes that can be are decoded as their rows are asked
+  // for.
   PairOutcome Open(const PairFiles &files, const Planner &plan,
                    MemoryReservation &memory, PairMemory &needs,
-                   OpenedEye &left, OpenedEye &right);
+                   OpenedEye &left, OpenedEye &right, bool stream = false);
   // Reads the files whole with all that the pair takes reserved.
   PairOutcome ReadWithin(EyeFiles &eyes, const PairFiles &files,
                          const Planner &plan, MemoryReservation &memory,
                          PairMemory &needs);
+  // The writer of `outPath` takes eyes decoded as their rows are asked for;
+  // those are opened so for it, and for the alignment, which matches copies
+  // the decoder reduces.
+  bool WritesStreamed(const std::string &outPath) const;
+  bool StreamsEyes(const std::string &outPath) const;
   PairOutcome PlanAnaglyph(const EyeFiles &eyes, const std::string &outPath,
                            PairMemory &needs) const;
   PairOutcome PlanSplit(const EyeFiles &eyes, const std::string &leftOut,
@@ -142,15 +149,18 @@ private:
   void AddAlignmentNeeds(const EyeFiles &eyes, PairMemory &needs) const;
   // Finds the alignment of the two eyes and applies it: the shift and the
   // crop to use, and the left eye replaced by its warped picture where it
-  // must be.
+  // must be. An eye whose file turns out damaged fails `made`.
   void Align(OpenedEye &left, const OpenedEye &right, int &dx, int &dy,
              std::optional<CropRect> &crop, PairOutcome &made);
   // Writes the anaglyph of the eyes, shifted by dx and dy and cropped, at
-  // `outPath`.
-  SaveResult Write(OpenedEye &left, OpenedEye &right, int dx, int dy,
-                   const std::optional<CropRect> &crop,
-                   const std::string &outPath, PendingCommit *later,
-                   MemoryReservation &memory, const PairMemory &needs);
+  // `outPath`; an eye decoded as it is written fails it if its file is
+  // damaged.
+  PairOutcome Write(OpenedEye &left, OpenedEye &right, int dx, int dy,
+                    const std::optional<CropRect> &crop,
+                    const std::string &outPath, PendingCommit *later);
+  // Decodes whole the eyes that were to be decoded as their rows are asked
+  // for: a failure when a file is damaged.
+  PairOutcome DecodeStreamed(OpenedEye &left, OpenedEye &right);
   // Runs `make` with the pair's memory reserved from the budget (or from
   // what is free now, without one); a failed allocation is the pair's
   // `shortage`.

@@ -107,6 +107,15 @@ void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
   }
 }
 
+void AnaglyphPipeline::RowsDone(int i) const {
+  // Over-under makes all the left eye's rows, then all the right eye's.
+  const bool over = layout == StereoLayout::kOverUnder;
+  const int leftRow = over && i >= rows ? rows : i;
+  const int rightRow = over ? std::max(0, i - rows) : i;
+  left.RowsDone(static_cast<int>(firstRow + leftRow - dy));
+  right.RowsDone(firstRow + rightRow);
+}
+
 void AnaglyphPipeline::EyeRow(bool leftEye, int i, Scratch &scratch,
                               std::uint8_t *out) const {
   const int y = firstRow + i;

@@ -61,6 +61,9 @@ public:
   // Row i (0 is the top row) as 3 x Columns() bytes: blue, green, red. Safe
   // from several threads, each with its own scratch.
   void Row(int i, Scratch &scratch, std::uint8_t *out) const;
+  // No row above row i will be made again: tells each eye the first of its
+  // rows that rows i and on are made from.
+  void RowsDone(int i) const;
 
 private:
   void AnaglyphRow(int i, Scratch &scratch, std::uint8_t *out) const;

@@ -10,6 +10,7 @@
 #include "batch/formats/picturereader.h"
 #include "batch/formats/srgbconversion.h"
 #include "batch/pairmemory.h"
+#include "batch/streamedjpegeye.h"
 #include "batch/tgaeyerows.h"
 #include "image/tgacodec.h"
 #include "platform/pixelmemory.h"
@@ -35,6 +36,29 @@ EyeSize SizeOf(const DescribedPicture &picture) {
 std::string PictureShortage(const DescribedPicture &picture) {
   return "not enough memory for a " + std::to_string(picture.Width()) + " x " +
          std::to_string(picture.Height()) + " picture now";
+}
+
+// A picture the decoder gives in the file's row order: upright, or mirrored
+// left to right.
+bool InFileOrder(const DescribedPicture &picture) {
+  return picture.Known() && (!picture.Turned() || picture.orientation == 2);
+}
+
+bool IsJpeg(PictureFormat format) {
+  return format == PictureFormat::kJpeg || format == PictureFormat::kMpo ||
+         format == PictureFormat::kJps;
+}
+
+std::uint64_t StreamBytes(const DescribedPicture &picture) {
+  return StreamedJpegEye::Bytes(picture.Width(), picture.workBytes);
+}
+
+std::unique_ptr<StreamedJpegEye>
+StreamedEye(std::shared_ptr<const PictureFile> file, std::size_t offset,
+            std::size_t size, const DescribedPicture &picture) {
+  return std::make_unique<StreamedJpegEye>(std::move(file), offset, size,
+                                           picture.Width(), picture.Height(),
+                                           picture.orientation);
 }
 
 DecodeStatus ReadRefused(Outcome outcome) {
@@ -65,34 +89,47 @@ void TakeMetadata(PictureMetadata metadata, OpenedEye &eye) {
                            eye.metadata.profileProblem);
 }
 
-void ConvertToSrgb(DecodedPicture &picture, OpenedEye &eye, int threads) {
+// Where an eye's pixels are: its decoded picture, or the eye that decodes
+// its rows as they are asked for; neither for an eye read by rows, which has
+// no profile.
+struct EyePixels {
+  DecodedPicture *picture = nullptr;
+  StreamedJpegEye *streamed = nullptr;
+};
+
+void ConvertToSrgb(const EyePixels &pixels, OpenedEye &eye, int threads) {
+  if (!pixels.picture && !pixels.streamed)
+    return;
   const std::string description = ProfileDescription(eye.metadata.profile);
   const std::string from = description.empty()
                                ? "its colour profile"
                                : "its profile " + Shown(description);
-  const SrgbConversion conversion(eye.metadata.profile);
-  if (!conversion) {
+  auto conversion =
+      std::make_shared<const SrgbConversion>(eye.metadata.profile);
+  if (!*conversion) {
     eye.warnings.push_back(eye.name + ": cannot be converted to sRGB from " +
                            from + " now; its colours are taken as they are");
     return;
   }
-  conversion.Convert(picture, threads);
+  if (pixels.picture)
+    conversion->Convert(*pixels.picture, threads);
+  else
+    pixels.streamed->ConvertWith(std::move(conversion));
   eye.metadata.profile = SrgbProfile();
   eye.convertedToSrgb = true;
   eye.warnings.push_back(eye.name + ": converted to sRGB from " + from);
 }
 
-// Converts the decoded pictures of the eyes (null for an eye read by rows,
-// which has no profile) as their profiles and `colours` say.
-void MatchColours(DecodedPicture *leftPicture, OpenedEye &left,
-                  DecodedPicture *rightPicture, OpenedEye &right,
+// Converts the pixels of the eyes as their profiles and `colours` say.
+void MatchColours(const EyePixels &leftPixels, OpenedEye &left,
+                  const EyePixels &rightPixels, OpenedEye &right,
                   const ColourMatching &colours) {
   const ColourPlan plan = PlanColours(left.metadata.profile,
                                       right.metadata.profile, colours.srgbOnly);
-  if (plan.convertLeft && leftPicture)
-    ConvertToSrgb(*leftPicture, left, colours.threads);
-  if (plan.convertRight && rightPicture)
-    ConvertToSrgb(*rightPicture, right, colours.threads);
+  if (plan.convertLeft)
+    ConvertToSrgb(leftPixels, left, colours.threads);
+  if (plan.convertRight)
+    ConvertToSrgb(rightPixels, right, colours.threads);
 }
 
 } // namespace
@@ -190,6 +227,25 @@ EmbeddedMetadata EmbeddedFor(const OpenedEye &eye, bool srgb, int width,
   return embedded;
 }
 
+// The eye's picture when it is decoded as its rows are asked for: a JPEG
+// eye's, or both of an MPO's, in the file's row order.
+const DescribedPicture *EyeFiles::StreamedPicture(int eye) const {
+  if (!streamJpeg || files.empty())
+    return nullptr;
+  const File &file = files[stereo ? 0 : eye];
+  const std::vector<DescribedPicture> &pictures = file.description.pictures;
+  if (stereo) {
+    if (file.description.format != PictureFormat::kMpo || pictures.size() < 2 ||
+        !InFileOrder(pictures[0]) || !InFileOrder(pictures[1]))
+      return nullptr;
+    return &pictures[eye];
+  }
+  if (!file.ReadsWhole() || !IsJpeg(file.description.format) ||
+      pictures.empty() || !InFileOrder(pictures[0]))
+    return nullptr;
+  return &pictures[0];
+}
+
 EyeFiles::EyeFiles() = default;
 EyeFiles::~EyeFiles() = default;
 
@@ -251,6 +307,13 @@ bool EyeFiles::Decoded(int eye) const {
   return stereo || files[eye].ReadsWhole();
 }
 
+bool EyeFiles::Streamed(int eye) const { return StreamedPicture(eye); }
+
+std::uint64_t EyeFiles::WholeBytes(int eye) const {
+  const DescribedPicture *picture = StreamedPicture(eye);
+  return picture ? DecodeBytes(*picture) : 0;
+}
+
 void EyeFiles::AddDecoding(PairMemory &memory) const {
   for (const File &file : files)
     memory.Add(PairMemory::kDecoding, file.Bytes(), QuotedName(file.path),
@@ -267,28 +330,43 @@ void EyeFiles::AddDecoding(PairMemory &memory) const {
                PictureShortage(picture));
   };
   if (!stereo) {
-    for (const File &file : files)
-      if (file.ReadsWhole() && file.First())
-        add(file, DecodeBytes(*file.First()), *file.First());
+    for (int eye = 0; eye < 2; ++eye) {
+      const File &file = files[eye];
+      if (!file.ReadsWhole() || !file.First())
+        continue;
+      add(file,
+          Streamed(eye) ? StreamBytes(*file.First())
+                        : DecodeBytes(*file.First()),
+          *file.First());
+    }
     return;
   }
   const File &file = files[0];
   if (StereoEyes(file.description, NamedJps(file.path)).empty())
     return;
   if (file.description.format == PictureFormat::kMpo) {
-    for (const DescribedPicture &picture : file.description.pictures)
-      add(file, DecodeBytes(picture), picture);
+    for (int eye = 0; eye < 2; ++eye) {
+      const DescribedPicture &picture = file.description.pictures[eye];
+      add(file, Streamed(eye) ? StreamBytes(picture) : DecodeBytes(picture),
+          picture);
+    }
     return;
   }
   add(file, JpsDecodeBytes(*file.First()), *file.First());
 }
 
+// A streamed eye keeps its file, which the two eyes of an MPO share, and
+// its ring of rows.
 std::uint64_t EyeFiles::KeptBytes() const {
   std::uint64_t bytes = 0;
   if (!stereo) {
-    for (const File &file : files)
-      if (file.ReadsWhole() && file.First())
-        bytes += file.First()->PixelBytes();
+    for (int eye = 0; eye < 2; ++eye) {
+      const File &file = files[eye];
+      if (!file.ReadsWhole() || !file.First())
+        continue;
+      bytes += Streamed(eye) ? file.Bytes() + StreamBytes(*file.First())
+                             : file.First()->PixelBytes();
+    }
     return bytes;
   }
   const File &file = files[0];
@@ -296,6 +374,9 @@ std::uint64_t EyeFiles::KeptBytes() const {
     return 0;
   if (file.description.format != PictureFormat::kMpo)
     return JpsKeptBytes(*file.First());
+  if (Streamed(0))
+    return file.Bytes() + StreamBytes(file.description.pictures[0]) +
+           StreamBytes(file.description.pictures[1]);
   for (const DescribedPicture &picture : file.description.pictures)
     bytes += picture.PixelBytes();
   return bytes;
@@ -311,6 +392,8 @@ std::string EyeFiles::Names() const {
 EyesStatus EyeFiles::Open(OpenedEye &left, OpenedEye &right,
                           const ColourMatching &colours) {
   EyesStatus status;
+  left.path = files[0].path;
+  right.path = files[stereo ? 0 : 1].path;
   if (stereo)
     status.left = OpenStereo(left, right, colours);
   else
@@ -329,7 +412,9 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right,
   PictureMetadata metadata[2];
   const auto needs = [&](int side) -> std::uint64_t {
     const File &file = files[side];
-    return file.ReadsWhole() && file.First() ? DecodeBytes(*file.First()) : 0;
+    return file.ReadsWhole() && file.First() && !Streamed(side)
+               ? DecodeBytes(*file.First())
+               : 0;
   };
   // One after the other when both at once might not fit: then the second
   // one's check sees what the first one took.
@@ -339,8 +424,9 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right,
     File &file = files[side];
     if (!file.ReadsWhole())
       return;
-    status[side] =
-        DecodePictureFile(file.whole, file.description, pictures[side]);
+    if (!Streamed(side))
+      status[side] =
+          DecodePictureFile(file.whole, file.description, pictures[side]);
     if (status[side].Ok() && file.First())
       metadata[side] = file.Metadata(*file.First());
   };
@@ -350,15 +436,31 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right,
     eyes[side]->name = QuotedName(files[side].path);
     TakeMetadata(std::move(metadata[side]), *eyes[side]);
   }
-  if (status[0].Ok() && status[1].Ok())
-    MatchColours(files[0].ReadsWhole() ? &pictures[0] : nullptr, left,
-                 files[1].ReadsWhole() ? &pictures[1] : nullptr, right,
-                 colours);
+  if (!status[0].Ok() || !status[1].Ok())
+    return {status[0], status[1]};
+  std::unique_ptr<StreamedJpegEye> streamed[2];
+  EyePixels pixels[2];
+  for (int side = 0; side < 2; ++side) {
+    File &file = files[side];
+    if (const DescribedPicture *picture = StreamedPicture(side)) {
+      eyes[side]->header =
+          TopFirstTgaHeader(picture->Width(), picture->Height());
+      auto bytes = std::make_shared<PictureFile>(std::move(file.whole));
+      const std::size_t size = bytes->Size();
+      streamed[side] = StreamedEye(std::move(bytes), 0, size, *picture);
+      pixels[side].streamed = streamed[side].get();
+    } else if (file.ReadsWhole()) {
+      pixels[side].picture = &pictures[side];
+    }
+  }
+  MatchColours(pixels[0], left, pixels[1], right, colours);
   for (int side = 0; side < 2; ++side) {
     File &file = files[side];
     OpenedEye &eye = *eyes[side];
-    if (!status[side].Ok())
+    if (streamed[side]) {
+      eye.rows = std::move(streamed[side]);
       continue;
+    }
     if (file.ReadsWhole()) {
       TakeDecoded(std::move(pictures[side]), eye);
       continue;
@@ -372,7 +474,40 @@ EyesStatus EyeFiles::OpenPair(OpenedEye &left, OpenedEye &right,
 
 DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right,
                                   const ColourMatching &colours) {
-  const File &file = files[0];
+  File &file = files[0];
+  // An MPO's eyes are its first two pictures, each with its own metadata;
+  // a JPS's eyes share the file's, which is told of once.
+  const std::vector<DescribedPicture> &pictures = file.description.pictures;
+  const bool mpo = file.description.format == PictureFormat::kMpo;
+  const auto takeMetadata = [&] {
+    left.name = QuotedName(file.path) + " (left eye)";
+    right.name = QuotedName(file.path) + " (right eye)";
+    TakeMetadata(file.Metadata(pictures[0]), left);
+    PictureMetadata rightMetadata =
+        file.Metadata(pictures[mpo && pictures.size() > 1 ? 1 : 0]);
+    if (!mpo) {
+      rightMetadata.exifProblem.clear();
+      rightMetadata.profileProblem.clear();
+    }
+    TakeMetadata(std::move(rightMetadata), right);
+  };
+  if (Streamed(0)) {
+    takeMetadata();
+    // The MP index the description was made from gives each picture's bytes.
+    auto bytes = std::make_shared<PictureFile>(std::move(file.whole));
+    OpenedEye *eyes[2] = {&left, &right};
+    std::unique_ptr<StreamedJpegEye> streamed[2];
+    for (int eye = 0; eye < 2; ++eye) {
+      const DescribedPicture &picture = pictures[eye];
+      eyes[eye]->header = TopFirstTgaHeader(picture.Width(), picture.Height());
+      streamed[eye] = StreamedEye(bytes, picture.offset, picture.size, picture);
+    }
+    MatchColours({nullptr, streamed[0].get()}, left,
+                 {nullptr, streamed[1].get()}, right, colours);
+    left.rows = std::move(streamed[0]);
+    right.rows = std::move(streamed[1]);
+    return {};
+  }
   DecodedPicture leftPicture;
   DecodedPicture rightPicture;
   const DecodeStatus status =
@@ -380,21 +515,9 @@ DecodeStatus EyeFiles::OpenStereo(OpenedEye &left, OpenedEye &right,
                        leftPicture, rightPicture);
   if (!status.Ok())
     return status;
-  // An MPO's eyes are its first two pictures, each with its own metadata;
-  // a JPS's eyes share the file's, which is told of once.
-  const std::vector<DescribedPicture> &pictures = file.description.pictures;
-  const bool mpo = file.description.format == PictureFormat::kMpo;
-  left.name = QuotedName(file.path) + " (left eye)";
-  right.name = QuotedName(file.path) + " (right eye)";
-  TakeMetadata(file.Metadata(pictures[0]), left);
-  PictureMetadata rightMetadata =
-      file.Metadata(pictures[mpo && pictures.size() > 1 ? 1 : 0]);
-  if (!mpo) {
-    rightMetadata.exifProblem.clear();
-    rightMetadata.profileProblem.clear();
-  }
-  TakeMetadata(std::move(rightMetadata), right);
-  MatchColours(&leftPicture, left, &rightPicture, right, colours);
+  takeMetadata();
+  MatchColours({&leftPicture, nullptr}, left, {&rightPicture, nullptr}, right,
+               colours);
   TakeDecoded(std::move(leftPicture), left);
   TakeDecoded(std::move(rightPicture), right);
   return {};

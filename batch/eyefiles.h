@@ -13,11 +13,14 @@
 #include <vector>
 
 class PairMemory;
+struct DescribedPicture;
 
 // One eye ready to be read by rows: a TGA file read straight from the disk,
 // or a picture of another format decoded into memory.
 struct OpenedEye {
   std::unique_ptr<EyeRows> rows;
+  // The file it comes from.
+  std::string path;
   // The TGA file's header; for another format, the header of the TGA file
   // that holds its picture, top row first.
   TgaHeader header;
@@ -87,6 +90,11 @@ public:
   // one picture: kOnePicture.
   DecodeStatus FindStereo(const std::string &path, JpsOrder order);
 
+  // JPEG eyes that the decoder gives in the file's row order (upright or
+  // mirrored) are to be decoded as their rows are asked for
+  // (StreamedJpegEye) rather than whole; before ReadWhole.
+  void StreamJpeg(bool stream) { streamJpeg = stream; }
+
   // Reads whole and describes the files that are decoded from memory.
   EyesStatus ReadWhole();
   // Gives back the memory of the files read whole; ReadWhole reads them
@@ -98,6 +106,10 @@ public:
   // rows.
   EyeSize Size(int eye) const;
   bool Decoded(int eye) const;
+  // The eye is decoded as its rows are asked for; it then keeps its file.
+  bool Streamed(int eye) const;
+  // What decoding a streamed eye whole takes; 0 for another.
+  std::uint64_t WholeBytes(int eye) const;
   // The memory that reading and decoding the files takes, for PairMemory's
   // decoding stage, and what the decoded pictures keep afterwards.
   void AddDecoding(PairMemory &memory) const;
@@ -116,6 +128,7 @@ public:
 private:
   struct File;
 
+  const DescribedPicture *StreamedPicture(int eye) const;
   EyesStatus OpenPair(OpenedEye &left, OpenedEye &right,
                       const ColourMatching &colours);
   DecodeStatus OpenStereo(OpenedEye &left, OpenedEye &right,
@@ -124,6 +137,7 @@ private:
   std::vector<File> files;
   JpsOrder order = JpsOrder::kCrossEyed;
   bool stereo = false;
+  bool streamJpeg = false;
 };
 
 // The header of a TGA file that holds a width x height picture, top row

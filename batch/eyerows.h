@@ -15,6 +15,9 @@ public:
   // or into `scratch` (3 x Width() bytes of the caller's) where the row had
   // to be read or made.
   virtual const std::uint8_t *Row(int y, std::uint8_t *scratch) const = 0;
+  // No row above row y will be asked for again: an eye decoded as it is
+  // read may let them go.
+  virtual void RowsDone(int /*y*/) const {}
 };
 
 #endif

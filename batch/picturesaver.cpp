@@ -1,5 +1,6 @@
 #include "batch/picturesaver.h"
 
+#include "batch/anaglyphjpeg.h"
 #include "batch/anaglyphtga.h"
 #include "batch/eyefiles.h"
 #include "batch/eyerows.h"
@@ -76,11 +77,9 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                             settings.threads, kPngBandBytes, settings.metadata),
                   pipeline.Columns(), pipeline.Rows());
   }
-  DecodedPicture anaglyph;
-  if (SaveResult refused = ComposeAnaglyph(pipeline, settings, anaglyph);
-      refused.outcome != Outcome::kOk)
-    return refused;
-  return EncodePicture(anaglyph, settings, sink);
+  return Failed(EncodeAnaglyphJpeg(pipeline, sink, settings.quality,
+                                   settings.subsampling, settings.metadata),
+                pipeline.Columns(), pipeline.Rows());
 }
 
 bool WrittenWhole(OutputFormat format) { return format == OutputFormat::kJpeg; }

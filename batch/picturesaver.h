@@ -64,9 +64,11 @@ std::string SystemMessage(int error);
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink);
-// TGA and PNG files are written row by row as they are made; a JPEG file is
-// encoded from the whole picture, made first into `picture` (which may be
-// wider or higher than a picture read, up to what the format holds).
+// Anaglyphs are written row by row as they are made, in every format; one
+// eye written as a JPEG file is encoded from a whole copy of it.
+// ComposeAnaglyph makes the whole anaglyph into `picture` (which may be
+// wider or higher than a picture read, up to what the format holds), which
+// EncodePicture writes as the file WriteAnaglyph writes.
 bool WrittenWhole(OutputFormat format);
 SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
                            const SaveSettings &settings,

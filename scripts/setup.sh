@@ -32,6 +32,7 @@ LUMIVEX_PACKAGES=(
   clang
   libclang-rt-14-dev
   libturbojpeg0-dev
+  libjpeg62-turbo-dev
   libspng-dev
   zlib1g-dev
   libexif-dev

@@ -1,4 +1,5 @@
 #include "anaglyph/methodrows.h"
+#include "tests/support/temporarypattern.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,8 @@ TEST(DuboisFfmpegTest, EqualsStereo3dArcd) {
     right[i] = extreme(i >> 3);
   }
 
-  char folderName[] = "/tmp/lumivex_dubois_XXXXXX";
-  ASSERT_NE(mkdtemp(folderName), nullptr);
+  std::string folderName = TemporaryPattern("lumivex_dubois");
+  ASSERT_NE(mkdtemp(folderName.data()), nullptr);
   const std::string folder = folderName;
   const std::string picture = folder + "/sbs.tga";
   const std::string result = folder + "/out.rgb";

@@ -6,11 +6,10 @@
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
 #include "platform/memorybytesink.h"
-#include "tests/support/tgafixture.h"
+#include "tests/support/batchfoldertest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -53,9 +52,11 @@ std::string ThroughPipeline(const std::string &leftPath,
 // Every row order on each side, an image ID, a cut file, shifts of each sign
 // and past the picture, both kinds and the brightness: the bytes the window
 // writes.
-TEST(AnaglyphPipelineTest, WritesTheBytesTheWindowWrites) {
-  const std::string leftPath = testing::TempDir() + "/pipeline_l.tga";
-  const std::string rightPath = testing::TempDir() + "/pipeline_r.tga";
+class AnaglyphPipelineTest : public BatchFolderTest {};
+
+TEST_F(AnaglyphPipelineTest, WritesTheBytesTheWindowWrites) {
+  const std::string leftPath = Path("pipeline_l.tga");
+  const std::string rightPath = Path("pipeline_r.tga");
   TgaFixture left;
   left.width = 11;
   left.height = 7;
@@ -94,8 +95,6 @@ TEST(AnaglyphPipelineTest, WritesTheBytesTheWindowWrites) {
             << threads << " threads";
     }
   }
-  std::remove(leftPath.c_str());
-  std::remove(rightPath.c_str());
 }
 
 } // namespace

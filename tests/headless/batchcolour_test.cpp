@@ -136,6 +136,23 @@ TEST_F(BatchColourTest, EyesInProfilesThatDifferAreConvertedToSrgb) {
   }
 }
 
+// JPEG eyes written as a JPEG file are decoded as their rows are asked for,
+// and converted so: the file is the one made from the eyes decoded whole,
+// as for the standard output.
+TEST_F(BatchColourTest, JpegEyesReadByRowsAreConvertedAsWholeOnesAre) {
+  const BatchRun streamed = Batch({"--colored", Path("p3_L.jpg"),
+                                   Path("none_R.jpg"), Path("streamed.jpg")});
+  ASSERT_EQ(streamed.status, 0) << streamed.err;
+  EXPECT_TRUE(Has(streamed.err, "p3_L.jpg: converted to sRGB from its profile "
+                                "'Display P3'"));
+  const BatchRun whole = Batch({"--colored", "--format", "jpeg",
+                                Path("p3_L.jpg"), Path("none_R.jpg"), "-"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(ReadBytes(Path("streamed.jpg")) == whole.out)
+      << "the streamed file differs from the whole eyes' anaglyph";
+  EXPECT_EQ(Tags(Path("streamed.jpg"))["ProfileDescription"], "sRGB built-in");
+}
+
 // --split writes each eye as the anaglyph would use it, with its own
 // profile: sRGB's where it was converted.
 TEST_F(BatchColourTest, SplitEyesAreConvertedAsTheAnaglyphsWouldBe) {

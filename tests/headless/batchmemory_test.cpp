@@ -134,16 +134,38 @@ TEST_F(BatchMemoryTest, JpegPairsWithFifteenJobsEndInAMessageOrAreMade) {
   }
 }
 
-// Written as JPEG, each anaglyph is composed whole and then encoded, which
-// takes as much again as the eyes.
+// Written as JPEG from eyes that are not all decoded as their rows are
+// asked for (PNG and TGA eyes, JPEG eyes turned upright), each pair still
+// takes its decoded pictures.
 TEST_F(BatchMemoryTest, JpegPairsWrittenAsJpegEndInAMessageOrAreMade) {
-  const std::string eye = flatjpeg::Grey(4000, 3000);
+  const std::string eye = flatjpeg::Oriented(flatjpeg::Grey(4000, 3000), 3);
   LinkPairs(15, "jpg", eye, eye);
   const MeasuredRun run =
       InGroup(512 * kMiB, {"--jobs", "15", "--format", "jpeg"});
   if (!skipped.empty())
     GTEST_SKIP() << skipped;
   ExpectMadeOrShortOfMemory(run, 15);
+}
+
+// JPEG eyes decoded as the anaglyph's rows need them, the anaglyph encoded
+// as its rows are made: a pair of 24-megapixel eyes written as JPEG takes a
+// few megabytes besides its files, so that fifteen such pairs are all made
+// in a group of 64 MiB, one at a time or fifteen at once.
+TEST_F(BatchMemoryTest, JpegPairsWrittenAsJpegAreAllMadeIn64MiB) {
+  const std::string eye = flatjpeg::Grey(6000, 4000);
+  LinkPairs(15, "jpg", eye, eye);
+  for (const char *jobs : {"1", "15"}) {
+    SCOPED_TRACE(jobs);
+    const MeasuredRun run =
+        InGroup(64 * kMiB, {"--jobs", jobs, "--format", "jpeg"});
+    if (!skipped.empty())
+      GTEST_SKIP() << skipped;
+    ASSERT_EQ(run.status, 0) << "peak " << run.peakBytes / kMiB << " MiB\n"
+                             << run.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")),
+                            fs::directory_iterator()),
+              15);
+  }
 }
 
 // PNG pairs with one job per core: their files are read whole, then

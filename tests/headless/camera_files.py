@@ -267,8 +267,8 @@ def write_damaged(folder):
 
 
 def write_colour_pairs(folder):
-    """PNG eyes, lossless, in the profiles their names say ("none": no
-    profile), with Pillow's sRGB conversion of each."""
+    """PNG eyes, lossless, and JPEG ones, in the profiles their names say
+    ("none": no profile), with Pillow's sRGB conversion of each."""
     for name, icc_name, shift in (("p3_L", "p3", 0), ("p3_R", "p3", 1),
                                   ("adobe_L", "adobe", 0),
                                   ("othersrgb_R", "othersrgb", 1),
@@ -276,6 +276,7 @@ def write_colour_pairs(folder):
         img = scene(40, 24, shift)
         icc = profile(folder, icc_name) if icc_name else None
         save_png(folder, name + ".png", img, icc=icc)
+        save_jpeg(folder, name + ".jpg", img, icc=icc)
         save_ppm(folder, name, img)
         converted = to_srgb(img, icc) if icc else img
         save_ppm(folder, name + ".srgb", converted)

@@ -1,11 +1,10 @@
 #include "batch/tgaeyerows.h"
 
 #include "image/tgafilereader.h"
-#include "tests/support/tgafixture.h"
+#include "tests/support/batchfoldertest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,8 +34,10 @@ std::vector<std::string> LoadedRows(const std::string &path) {
 
 // Every row, in every row order, with an image ID, and cut at every byte
 // from inside the ID to past the end: what the load draws.
-TEST(TgaEyeRowsTest, RowsAreThoseALoadDraws) {
-  const std::string path = testing::TempDir() + "/tgaeyerows.tga";
+class TgaEyeRowsTest : public BatchFolderTest {};
+
+TEST_F(TgaEyeRowsTest, RowsAreThoseALoadDraws) {
+  const std::string path = Path("tgaeyerows.tga");
   for (const std::uint8_t descriptor : {0x00, 0x20, 0x08}) {
     TgaFixture fixture;
     fixture.descriptor = descriptor;
@@ -60,19 +61,16 @@ TEST(TgaEyeRowsTest, RowsAreThoseALoadDraws) {
       }
     }
   }
-  std::remove(path.c_str());
 }
 
-TEST(TgaEyeRowsTest, RefusesWhatTheLoadRefuses) {
-  const std::string path = testing::TempDir() + "/tgaeyerows_refused.tga";
+TEST_F(TgaEyeRowsTest, RefusesWhatTheLoadRefuses) {
+  const std::string path = Path("tgaeyerows_refused.tga");
   TgaFixture deep;
   deep.pixelDepth = 32;
   deep.Write(path);
   TgaEyeRows rows;
   EXPECT_EQ(rows.Open(path.c_str()), Outcome::kNot24Bit);
-  EXPECT_EQ(TgaEyeRows().Open(testing::TempDir().c_str()),
-            Outcome::kCannotOpen);
-  std::remove(path.c_str());
+  EXPECT_EQ(TgaEyeRows().Open(folder.c_str()), Outcome::kCannotOpen);
 }
 
 } // namespace

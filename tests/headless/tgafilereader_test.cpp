@@ -2,6 +2,7 @@
 
 #include "image/tgacodec.h"
 #include "platform/memorybytesource.h"
+#include "tests/support/temporarypattern.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,8 @@ Read RowByRow(const std::string &bytes) {
 class TgaFileReaderTest : public testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tgafilereader.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = TemporaryPattern("tgafilereader");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
   }
   void TearDown() override { fs::remove_all(folder); }

@@ -163,10 +163,12 @@ protected:
       while (std::next(last) != statuses.end() &&
              std::next(last)->second == at->second)
         ++last;
-      table += (table.empty() ? "" : ", ") + std::to_string(at->first);
+      if (!table.empty())
+        table += ", ";
+      table += std::to_string(at->first);
       if (last != at)
-        table += "-" + std::to_string(last->first);
-      table += ": " + std::to_string(at->second);
+        table.append("-").append(std::to_string(last->first));
+      table.append(": ").append(std::to_string(at->second));
       at = std::next(last);
     }
     std::printf("%s: %s\n", name.c_str(), table.c_str());

@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_BATCHFOLDERTEST_H
 
 #include "tests/support/batchprocess.h"
+#include "tests/support/temporarypattern.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 class BatchFolderTest : public testing::Test {
 protected:
   void SetUp() override {
-    char name[] = "/tmp/tandem-batch-test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = TemporaryPattern("tandem-batch-test");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     folder = name;
   }
   void TearDown() override { std::filesystem::remove_all(folder); }

@@ -1,0 +1,64 @@
+#include "batch/anaglyphjpeg.h"
+
+#include "batch/formats/jpegmetadata.h"
+#include "batch/formats/jpegrowencoder.h"
+#include "batch/orderedbands.h"
+
+namespace {
+
+// Two of the encoder's blocks of rows at most: small enough to stay in the
+// caches, and a whole number of them, so that the encoder takes each band
+// as it is without copying it.
+constexpr int kBandRows = 16;
+// Making rows costs a fraction of encoding them.
+constexpr int kMakers = 2;
+
+} // namespace
+
+EncodeStatus EncodeAnaglyphJpeg(const AnaglyphPipeline &pipeline,
+                                ByteSink &sink, int quality,
+                                ChromaSubsampling subsampling,
+                                const EmbeddedMetadata &metadata) {
+  const int rows = pipeline.Rows();
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(pipeline.Columns());
+  JpegRowEncoder encoder;
+  EncodeStatus status =
+      encoder.Start(pipeline.Columns(), rows, sink, quality, subsampling);
+  if (!status.ok)
+    return status;
+  for (const JpegMarkerSegment &segment : JpegMetadataSegments(metadata))
+    if (status = encoder.AddSegment(segment.marker, segment.payload.data(),
+                                    segment.payload.size());
+        !status.ok)
+      return status;
+  // The bands are made on worker threads while this one encodes the band
+  // before: the encoder is the slowest step.
+  const OrderedBands bands{rows, rowBytes, kMakers, kBandRows * rowBytes};
+  pipeline.RowsDone(0);
+  int handedOn = 0;
+  bands.Run(
+      [&](int first, int count, std::uint8_t *out) {
+        AnaglyphPipeline::Scratch scratch(pipeline);
+        for (int i = first; i < first + count; ++i, out += rowBytes)
+          pipeline.Row(i, scratch, out);
+      },
+      [&](const std::uint8_t *bytes, std::size_t size) {
+        const int count = static_cast<int>(size / rowBytes);
+        handedOn += count;
+        pipeline.RowsDone(handedOn);
+        status = encoder.Write(bytes, rowBytes, count);
+        return status.ok;
+      });
+  if (!status.ok)
+    return status;
+  return encoder.Finish();
+}
+
+std::uint64_t AnaglyphJpegBytes(std::int64_t columns) {
+  // The bands in flight, and each maker's scratch rows of both eyes and of
+  // the pixels made.
+  const std::uint64_t rowBytes = 3 * std::uint64_t(columns);
+  return (kMakers + 1) * kBandRows * rowBytes +
+         kMakers * (2 * rowBytes + 3 * 4 * std::uint64_t(columns)) +
+         JpegRowEncoderBytes(static_cast<int>(columns));
+}
