@@ -387,8 +387,9 @@ SaveResult AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
                                 const std::string &outPath,
                                 PendingCommit *later, MemoryReservation &memory,
                                 const PairMemory &needs) {
-  const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
-                                  settings.brightness};
+  const AnaglyphComposer composer{
+      RowFunctionFor(settings.method, settings.glasses), dx, dy,
+      settings.brightness};
   DecodedPicture picture;
   {
     const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,

@@ -4,6 +4,7 @@
 #include "batch/batchoptions.h"
 #include "batch/batchstatus.h"
 #include "batch/folderbatch.h"
+#include "batch/writertable.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -15,6 +16,28 @@ PairFiles InputsOf(const std::vector<std::string> &paths, std::size_t count) {
   if (count == 1)
     return {{}, {}, paths[0]};
   return {paths[0], paths[1], {}};
+}
+
+// Why the settings cannot make the pictures asked for, told before any file
+// is read: a method not made for the glasses, or a layout or method that
+// the output's writer cannot hold.
+std::string SettingsConflict(const BatchOptions &options) {
+  if (std::string refused = WhyNoRows(options.method, options.glasses);
+      !refused.empty())
+    return refused;
+  if (options.action == BatchOptions::Action::kSplit || options.autoOnly)
+    return {};
+  const OutputFormat format =
+      options.action == BatchOptions::Action::kMakeFolder
+          ? options.format.value_or(OutputFormat::kTga)
+          : options.FormatFor(options.paths.back());
+  return WhyNotAccepted(WriterOf(format), options.layout, options.method);
+}
+
+int UsageError(const std::string &problem) {
+  std::fprintf(stderr, "tandem-batch: %s\n\n%s", problem.c_str(),
+               BatchUsage().c_str());
+  return kBatchUsage;
 }
 
 int Report(const PairOutcome &outcome) {
@@ -58,16 +81,19 @@ int Split(const BatchOptions &options, const AnaglyphSettings &settings) {
 
 int BatchMain(int argc, char **argv) {
   BatchOptions options;
-  if (const std::string problem = options.Parse(argc, argv); !problem.empty()) {
-    std::fprintf(stderr, "tandem-batch: %s\n\n%s", problem.c_str(),
-                 BatchUsage().c_str());
-    return kBatchUsage;
-  }
+  if (const std::string problem = options.Parse(argc, argv); !problem.empty())
+    return UsageError(problem);
+  if (options.action != BatchOptions::Action::kHelp &&
+      options.action != BatchOptions::Action::kVersion)
+    if (const std::string conflict = SettingsConflict(options);
+        !conflict.empty())
+      return UsageError(conflict);
   AnaglyphSettings settings;
   settings.dx = options.dx;
   settings.dy = options.dy;
   settings.brightness = options.brightness;
   settings.method = options.method;
+  settings.glasses = options.glasses;
   settings.layout = options.layout;
   settings.swap = options.swap;
   settings.autoAlign = options.autoAlign;

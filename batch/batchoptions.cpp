@@ -42,8 +42,16 @@ constexpr const char *kUsage =
     "                      half (half-colour), dubois (least squares), or\n"
     "                      optimized (red from the left eye's green and blue)\n"
     "  --colored           the same as --method color\n"
+    "  --glasses G         red-cyan (the default), green-magenta or "
+    "amber-blue:\n"
+    "                      the glasses the anaglyph is for, the left eye's\n"
+    "                      colour first (gray, color, half and dubois)\n"
     "  --layout L          anaglyph (the default), sbs (left | right), cross\n"
-    "                      (right | left) or over-under (left above right)\n"
+    "                      (right | left), over-under (left above right),\n"
+    "                      sbs-half or over-under-half (each eye squeezed to\n"
+    "                      half, for 3-D TVs), rows or columns (interleaved,\n"
+    "                      the left eye on the even ones, for passive 3-D\n"
+    "                      monitors)\n"
     "  --swap              the eyes are the other way round: LEFT holds the\n"
     "                      right eye\n"
     "  --auto              align the eyes: correct the left picture's "
@@ -269,10 +277,10 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
   } else if (name == "--format") {
     std::string_view text;
     if (!arguments.TakeValue(text))
-      return "--format needs a value: tga, png or jpeg";
+      return "--format needs a value: " + FormatNames();
     format = FormatNamed(text);
     if (!format)
-      return "--format: not tga, png or jpeg: " + Shown(text);
+      return "--format: not " + FormatNames() + ": " + Shown(text);
   } else if (name == "--colored") {
     colored = true;
   } else if (name == "--swap") {
@@ -293,7 +301,7 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     rig = mode == "rig";
   } else if (name == "--window") {
     problem = ParseWindow(arguments);
-  } else if (name == "--method" || name == "--layout") {
+  } else if (name == "--method" || name == "--layout" || name == "--glasses") {
     problem = ParseChoice(arguments);
   } else if (name == "--dx" || name == "--dy") {
     problem = arguments.TakeNumber(kIntLow, kIntHigh, value);
@@ -348,23 +356,19 @@ std::string BatchOptions::ParseChoice(ArgumentList &arguments) {
     methodGiven = true;
     return {};
   }
-  // clang-format off
-  static constexpr struct {
-    std::string_view name;
-    StereoLayout layout;
-  } kLayouts[] = {
-    {"anaglyph",   StereoLayout::kAnaglyph},
-    {"sbs",        StereoLayout::kSideBySide},
-    {"cross",      StereoLayout::kCrossEyed},
-    {"over-under", StereoLayout::kOverUnder},
-  };
-  // clang-format on
-  for (const auto &known : kLayouts)
-    if (known.name == text) {
-      layout = known.layout;
-      return {};
-    }
-  return "--layout: not anaglyph, sbs, cross or over-under: " + Shown(text);
+  if (option == "--glasses") {
+    const std::optional<Glasses> named = GlassesNamed(text);
+    if (!named)
+      return "--glasses: not red-cyan, green-magenta or amber-blue: " +
+             Shown(text);
+    glasses = *named;
+    return {};
+  }
+  const std::optional<StereoLayout> named = StereoLayoutNamed(text);
+  if (!named)
+    return "--layout: not " + StereoLayoutNames() + ": " + Shown(text);
+  layout = *named;
+  return {};
 }
 
 std::string BatchOptions::ParseWindow(ArgumentList &arguments) {
@@ -426,9 +430,8 @@ std::string BatchOptions::CheckOutputNames() const {
     }
     const std::optional<OutputFormat> named = FormatOfName(out);
     if (!named)
-      return Shown(out) +
-             ": not a .tga, .png, .jpg or .jpeg name (or - for the standard "
-             "output)";
+      return Shown(out) + ": not a " + ExtensionNames() +
+             " name (or - for the standard output)";
     if (format && *format != *named)
       return "--format does not match the name " + Shown(out);
   }

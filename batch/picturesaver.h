@@ -40,7 +40,8 @@ struct SaveResult {
 SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
                             std::int64_t rows);
 // Why the anaglyph cannot be written in `format`: no overlap (kWriteFailed
-// with nothing more to say), or a size past the format's; kOk when it can.
+// with nothing more to say), an overlap too small for its layout, or a size
+// past the format's; kOk when it can.
 SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline, OutputFormat format);
 
 // Writes the anaglyph: as a TGA file, it is the file "Save 3d " writes, with
@@ -48,9 +49,10 @@ SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline, OutputFormat format);
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink);
-// TGA and PNG files are written row by row as they are made; a JPEG file is
-// encoded from the whole picture, made first into `picture` (which may be
-// wider or higher than a picture read, up to what the format holds).
+// Each format is written as its writer in the table of writers says: row by
+// row as the rows are made, or encoded from the whole picture, made first
+// into `picture` (which may be wider or higher than a picture read, up to
+// what the format holds).
 bool WrittenWhole(OutputFormat format);
 SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
                            const SaveSettings &settings,
@@ -97,7 +99,8 @@ SaveResult SaveFile(const std::string &path, std::uint64_t size,
                     PendingCommit *later = nullptr);
 
 // The size of the anaglyph file, or of one eye's, where it is known before
-// it is made (TGA only).
+// it is made (for an uncompressed format); else
+// AtomicFileWriter::kUnknownSize.
 std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
                                 const SaveSettings &settings);
 std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings);
