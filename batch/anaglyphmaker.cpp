@@ -321,18 +321,19 @@ PairOutcome AnaglyphMaker::PlanSplit(const EyeFiles &eyes,
     return {};
   needs.Add(PairMemory::kMaking, eyes.KeptBytes(), eyes.Names(),
             "not enough memory to split this pair now");
-  // The eyes are written one at a time, each from a copy when its format is
-  // encoded from the whole picture.
+  // The eyes are written one at a time, by rows, or from a copy when their
+  // format is encoded from the whole picture.
   std::uint64_t most = 0;
   const std::string *mostOut = &leftOut;
   for (const std::string *out : {&leftOut, &rightOut}) {
     SaveSettings save = settings.save;
     save.format = FormatOfName(*out).value_or(OutputFormat::kTga);
-    if (!WrittenWhole(save.format))
-      continue;
+    const std::uint64_t copy =
+        WrittenWhole(save.format)
+            ? 3 * std::uint64_t(eye.width) * std::uint64_t(eye.height)
+            : 0;
     const std::uint64_t bytes =
-        3 * std::uint64_t(eye.width) * std::uint64_t(eye.height) +
-        EncoderBytes(save, eye.width, eye.height);
+        copy + EncoderBytes(save, eye.width, eye.height);
     if (bytes > most) {
       most = bytes;
       mostOut = out;

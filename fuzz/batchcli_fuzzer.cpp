@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 const char *const kWords[] = {
   "--dx", "--dy", "--points", "--brightness", "--colored", "--jobs", "--dir",
   "--help", "-h", "--version", "--", "--bogus", "-", "--dx=", "--jobs=2",
-  "--colored=1", "--version=2",
+  "--colored=1", "--version=2", "--layout", "sbs-half", "over-under-half",
+  "rows", "columns", "--glasses", "green-magenta", "amber-blue", "--method",
+  "optimized", "dubois",
 };
 const char *const kNames[] = {
   "a_L.tga", "a_R.tga", "b_l.TGA", "b_r.Tga", "c_L.tga", "c_R.tga", "out.tga",

@@ -1,4 +1,4 @@
-#include "anaglyph/methodrows.h"
+#include "anaglyph/anaglyphmethod.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +32,10 @@ std::uint32_t Mix(std::uint32_t x) {
 }
 
 // FFmpeg's stereo3d filter makes the Dubois anaglyph of a side-by-side
-// picture (left eye on the left half); ours must equal it byte for byte on
-// the same aligned pair. The pair covers random colours and every
-// combination of 0 and 255 between the eyes.
-TEST(DuboisFfmpegTest, EqualsStereo3dArcd) {
+// picture (left eye on the left half) for each pair of glasses; ours must
+// equal it byte for byte on the same aligned pair. The pair covers random
+// colours and every combination of 0 and 255 between the eyes.
+TEST(DuboisFfmpegTest, EqualsStereo3dForEveryGlasses) {
   if (!OnPath("ffmpeg"))
     GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg): the "
                     "Dubois rows are not compared with FFmpeg's";
@@ -59,8 +59,12 @@ TEST(DuboisFfmpegTest, EqualsStereo3dArcd) {
   char folderName[] = "/tmp/lumivex_dubois_XXXXXX";
   ASSERT_NE(mkdtemp(folderName), nullptr);
   const std::string folder = folderName;
+  // The folder goes with the test, whichever way it ends.
+  const struct Removal {
+    std::string path;
+    ~Removal() { std::filesystem::remove_all(path); }
+  } removal{folder};
   const std::string picture = folder + "/sbs.tga";
-  const std::string result = folder + "/out.rgb";
   {
     // Uncompressed 24-bit, top row first, left eye then right eye in each
     // row.
@@ -81,30 +85,40 @@ TEST(DuboisFfmpegTest, EqualsStereo3dArcd) {
         }
     std::ofstream(picture, std::ios::binary) << file;
   }
-  // TGA decodes to BGR; stereo3d must be given RGB or it swaps red and blue.
-  const std::string command =
-      "ffmpeg -v error -nostdin -y -i '" + picture +
-      "' -vf format=rgb24,stereo3d=sbsl:arcd -f rawvideo -pix_fmt rgb24 '" +
-      result + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(result, std::ios::binary);
-  const std::string made(std::istreambuf_iterator<char>(in), {});
-  std::filesystem::remove_all(folder);
-  ASSERT_EQ(made.size(), std::size_t{3} * kWidth * kHeight);
+  const struct {
+    Glasses glasses;
+    const char *mode;
+  } glasses[] = {{Glasses::kRedCyan, "arcd"},
+                 {Glasses::kGreenMagenta, "agmd"},
+                 {Glasses::kAmberBlue, "aybd"}};
+  for (const auto &g : glasses) {
+    SCOPED_TRACE(g.mode);
+    const std::string result = folder + "/" + g.mode + ".rgb";
+    // TGA decodes to BGR; stereo3d must be given RGB or it swaps red and
+    // blue.
+    const std::string command = "ffmpeg -v error -nostdin -y -i '" + picture +
+                                "' -vf format=rgb24,stereo3d=sbsl:" + g.mode +
+                                " -f rawvideo -pix_fmt rgb24 '" + result + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(result, std::ios::binary);
+    const std::string made(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(made.size(), std::size_t{3} * kWidth * kHeight);
 
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    std::vector<vPixel> row(kWidth);
-    ComposeDuboisRow(&left[y * kWidth], &right[y * kWidth], kWidth, 0, 0,
-                     row.data());
-    for (int x = 0; x < kWidth && wrong < 10; ++x) {
-      const auto *rgb = reinterpret_cast<const std::uint8_t *>(
-          made.data() + 3 * (y * kWidth + x));
-      const vPixel theirs = vPackPixel(rgb[0], rgb[1], rgb[2]);
-      if (row[x] != theirs) {
-        ++wrong;
-        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << row[x]
-                      << " where FFmpeg gives " << theirs;
+    int wrong = 0;
+    const AnaglyphComposer::RowFunction compose =
+        RowFunctionFor(AnaglyphMethod::kDubois, g.glasses);
+    for (int y = 0; y < kHeight; ++y) {
+      std::vector<vPixel> row(kWidth);
+      compose(&left[y * kWidth], &right[y * kWidth], kWidth, 0, 0, row.data());
+      for (int x = 0; x < kWidth && wrong < 10; ++x) {
+        const auto *rgb = reinterpret_cast<const std::uint8_t *>(
+            made.data() + 3 * (y * kWidth + x));
+        const vPixel theirs = vPackPixel(rgb[0], rgb[1], rgb[2]);
+        if (row[x] != theirs) {
+          ++wrong;
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << row[x]
+                        << " where FFmpeg gives " << theirs;
+        }
       }
     }
   }
