@@ -172,6 +172,41 @@ TEST_F(BatchScreenLayoutsTest, EachLayoutReadBackFollowsItsDefinition) {
   }
 }
 
+// Every layout goes to every format: a named file of each, the standard
+// output and the files --dir makes, the size the layout gives.
+TEST_F(BatchScreenLayoutsTest, EveryLayoutIsWrittenInEveryFormat) {
+  WriteEyes(7, 5);
+  fs::create_directories(Path("in"));
+  fs::copy_file(Path("l.tga"), Path("in/p_L.tga"));
+  fs::copy_file(Path("r.tga"), Path("in/p_R.tga"));
+  const auto eye = [](bool leftEye) -> LayoutDefinition::Eye {
+    return [=](int x, int y) { return AsBgr(EyeColour(leftEye, 7, 5, x, y)); };
+  };
+  const LayoutDefinition want(eye(true), eye(false), 7, 5, 1, 0, std::nullopt,
+                              0);
+  for (const StereoLayout layout : kScreenLayouts) {
+    const std::string name = StereoLayoutName(layout);
+    SCOPED_TRACE(name);
+    const std::vector<std::string> options = {"--layout", name, "--dx", "1"};
+    const auto with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), options.begin(), options.end());
+      return args;
+    };
+    Made(with({Path("l.tga"), Path("r.tga"), Path("o.jpg")}));
+    const BatchRun piped =
+        Batch(with({"--format", "png", Path("l.tga"), Path("r.tga"), "-"}));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    ASSERT_TRUE(WriteBytes(Path("piped.png"), piped.out));
+    Made(with({"--format", "jpeg", "--dir", Path("in"), Path("out")}));
+    EXPECT_TRUE(Follows(Pillow(Path("piped.png")), want, layout));
+    for (const char *jpeg : {"o.jpg", "out/p_3D.jpg"}) {
+      const Pixels read = Pillow(Path(jpeg));
+      EXPECT_EQ(read.width, want.Columns(layout)) << jpeg;
+      EXPECT_EQ(read.height, want.Rows(layout)) << jpeg;
+    }
+  }
+}
+
 // With --auto, the left eye turned back and every layout cropped to the
 // same rectangle where both eyes have data: each is made of the two parts
 // that side by side shows.
