@@ -45,6 +45,21 @@ LayoutSize LaidOut(StereoLayout layout, std::int64_t columns,
   return {columns, rows};
 }
 
+// 48 bytes (16 pixels) is the shortest run whose pattern of even and odd
+// pixels lines up with whole vectors.
+constexpr std::size_t kPatternBytes = 48;
+
+// mask[j] is all ones where byte j of a run of pixels belongs to an even
+// pixel.
+struct EvenPixelMask {
+  std::uint8_t mask[kPatternBytes] = {};
+  constexpr EvenPixelMask() {
+    for (std::size_t j = 0; j < kPatternBytes; ++j)
+      mask[j] = (j / 3) % 2 == 0 ? 0xFF : 0;
+  }
+};
+constexpr EvenPixelMask kEvenPixels;
+
 std::uint8_t Raise(int value, int raise) {
   return static_cast<std::uint8_t>(std::clamp(value + raise, 0, 255));
 }
@@ -155,11 +170,16 @@ void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
   case StereoLayout::kColumns: {
     const std::uint8_t *even = EyeRow(true, i, scratch.firstBytes);
     const std::uint8_t *odd = EyeRow(false, i, scratch.secondBytes);
-    for (std::size_t at = 0; at < eyeBytes; at += 6) {
-      std::memcpy(out + at, even + at, 3);
-      if (at + 3 < eyeBytes)
-        std::memcpy(out + at + 3, odd + at + 3, 3);
-    }
+    // Byte by byte through a mask of the even pixels' bytes, so that the
+    // compiler vectorises it.
+    std::size_t at = 0;
+    for (; at + kPatternBytes <= eyeBytes; at += kPatternBytes)
+      for (std::size_t j = 0; j < kPatternBytes; ++j)
+        out[at + j] =
+            static_cast<std::uint8_t>((even[at + j] & kEvenPixels.mask[j]) |
+                                      (odd[at + j] & ~kEvenPixels.mask[j]));
+    for (; at < eyeBytes; ++at)
+      out[at] = (at / 3) % 2 == 0 ? even[at] : odd[at];
     Raised(out, eyeBytes, out);
     return;
   }

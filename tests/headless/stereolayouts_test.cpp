@@ -93,7 +93,7 @@ void ExpectLayout(const AnaglyphPipeline &pipeline,
 TEST(StereoLayoutsTest, EveryLayoutFollowsItsDefinition) {
   const struct {
     int width, height;
-  } sizes[] = {{6, 5}, {7, 5}, {6, 7}, {9, 8}};
+  } sizes[] = {{6, 5}, {7, 5}, {6, 7}, {9, 8}, {53, 6}};
   const struct { int dx, dy; } shifts[] = {{0, 0}, {2, -1}, {-3, 2}};
   const std::optional<CropRect> crops[] = {std::nullopt, CropRect{1, 1, 4, 3},
                                            CropRect{2, 0, 5, 6}};
