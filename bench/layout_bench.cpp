@@ -257,43 +257,57 @@ int main(int argc, char **argv) {
   }
   std::printf("load average after: %s\n\n", LoadAverage().c_str());
 
-  std::printf("%-34s %22s %9s %10s %10s\n", "", "ms: median [min - max]",
-              "peak MiB", "x anaglyph", "x ffmpeg");
+  // A ratio round by round: both runs of a round met the same load.
+  const auto ratio = [&](const std::string &label, const std::string &to) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < wall[label].size(); ++r)
+      ratios.push_back(wall[label][r] / wall[to][r]);
+    return SpreadOf(ratios);
+  };
+  const auto megabytes = [](const std::string &path) {
+    return std::filesystem::file_size(path) / 1e6;
+  };
+  std::printf("%-30s %21s %7s %8s %19s %7s %7s\n", "", "ms: median [min - max]",
+              "MB", "peak MiB", "x colour [min-max]", "x gray", "x ffmpeg");
   for (const auto &input : inputs)
     for (const std::string &ext : input.outputs) {
       const std::string key = input.pair + ">" + ext + " ";
       if (!wall.count(key + "anaglyph color"))
         continue;
-      const double anaglyph = SpreadOf(wall[key + "anaglyph color"]).median;
-      for (const Layout &layout : layouts) {
-        const std::string label = key + labelOf(layout);
-        const Spread s = SpreadOf(wall[label]);
-        std::string versus = "";
-        if (!layout.ffmpegMode.empty() && ffmpeg) {
-          const std::string same =
-              key + "ffmpeg " + layout.ffmpegMode +
-              (layout.squeezeWidth || layout.squeezeHeight ? "+area" : "");
-          char ratio[32];
-          std::snprintf(ratio, sizeof ratio, "%10.2f",
-                        s.median / SpreadOf(wall[same]).median);
-          versus = ratio;
+      for (const Job &job : jobs) {
+        if (!job.label.starts_with(key))
+          continue;
+        const Spread s = SpreadOf(wall[job.label]);
+        std::printf("%-30s %7.0f [%5.0f - %5.0f] %7.1f %8.0f",
+                    job.label.c_str(), s.median, s.low, s.high,
+                    megabytes(job.out), peak[job.label]);
+        const Layout *layout = nullptr;
+        for (const Layout &l : layouts)
+          if (job.label == key + labelOf(l))
+            layout = &l;
+        if (layout) {
+          const Spread colour = ratio(job.label, key + "anaglyph color");
+          std::printf(" %7.2f [%4.2f-%4.2f] %7.2f", colour.median, colour.low,
+                      colour.high,
+                      ratio(job.label, key + "anaglyph gray").median);
+          if (!layout->ffmpegMode.empty() && ffmpeg)
+            std::printf(" %7.2f",
+                        ratio(job.label,
+                              key + "ffmpeg " + layout->ffmpegMode +
+                                  (layout->squeezeWidth || layout->squeezeHeight
+                                       ? "+area"
+                                       : ""))
+                            .median);
         }
-        std::printf("%-34s %8.0f [%5.0f - %5.0f] %9.0f %10.2f %s\n",
-                    label.c_str(), s.median, s.low, s.high, peak[label],
-                    s.median / anaglyph, versus.c_str());
+        std::printf("\n");
       }
-      for (const Job &job : jobs)
-        if (job.label.starts_with(key + "ffmpeg")) {
-          const Spread s = SpreadOf(wall[job.label]);
-          std::printf("%-34s %8.0f [%5.0f - %5.0f] %9.0f\n", job.label.c_str(),
-                      s.median, s.low, s.high, peak[job.label]);
-        }
       std::printf("\n");
     }
-  std::printf("(x anaglyph: against tandem-batch's colour anaglyph of the "
-              "same pair to the same format; x ffmpeg: against FFmpeg making "
-              "the same picture, +area for the squeezed ones, its irl and icl "
-              "holding twice the pixels)\n");
+  std::printf("(x colour, x gray: against tandem-batch's colour and grey "
+              "anaglyphs of the same pair to the same format, x ffmpeg: "
+              "against FFmpeg making the same picture, +area for the squeezed "
+              "ones, its irl and icl holding twice the pixels; each the median "
+              "of the ratios round by round)\n");
 
   // Checked only now: the processes timed start from this one, whose memory
   // would count in their peaks. The TGA outputs hold the pictures exactly.
