@@ -26,5 +26,6 @@ for glasses in red-cyan green-magenta amber-blue; do
 done
 for layout in rows columns; do
   convert "$out/$layout.png" -crop 40x30+60+50 +repage -filter point \
-    -resize 400% "$out/$layout-enlarged.png"
+    -resize 400% -define png:exclude-chunks=date,time \
+    "$out/$layout-enlarged.png"
 done
