@@ -10,11 +10,16 @@ namespace {
 
 // clang-format off
 constexpr AnaglyphMethodEntry kMethods[] = {
-    {"gray",      AnaglyphMethod::kGray,      ComposeMonochromeRow},
-    {"color",     AnaglyphMethod::kColor,     ComposeColoredRow},
-    {"half",      AnaglyphMethod::kHalf,      ComposeHalfColorRow},
-    {"dubois",    AnaglyphMethod::kDubois,    ComposeDuboisRow},
-    {"optimized", AnaglyphMethod::kOptimized, ComposeOptimizedRow},
+    {"gray",      AnaglyphMethod::kGray,
+     {ComposeMonochromeRow, ComposeGreenMagentaGrayRow, ComposeAmberBlueGrayRow}},
+    {"color",     AnaglyphMethod::kColor,
+     {ComposeColoredRow, ComposeGreenMagentaColorRow, ComposeAmberBlueColorRow}},
+    {"half",      AnaglyphMethod::kHalf,
+     {ComposeHalfColorRow, ComposeGreenMagentaHalfRow, ComposeAmberBlueHalfRow}},
+    {"dubois",    AnaglyphMethod::kDubois,
+     {ComposeDuboisRow, ComposeGreenMagentaDuboisRow, ComposeAmberBlueDuboisRow}},
+    {"optimized", AnaglyphMethod::kOptimized,
+     {ComposeOptimizedRow, nullptr, nullptr}},
 };
 // clang-format on
 
@@ -40,6 +45,19 @@ const char *AnaglyphMethodName(AnaglyphMethod method) {
   return EntryFor(method).name;
 }
 
-AnaglyphComposer::RowFunction RowFunctionFor(AnaglyphMethod method) {
-  return EntryFor(method).composeRow;
+AnaglyphComposer::RowFunction RowFunctionFor(AnaglyphMethod method,
+                                             Glasses glasses) {
+  return EntryFor(method).rows[static_cast<std::size_t>(glasses)];
+}
+
+std::string WhyNoRows(AnaglyphMethod method, Glasses glasses) {
+  if (RowFunctionFor(method, glasses))
+    return {};
+  std::string made;
+  for (const GlassesEntry &entry : AllGlasses())
+    if (RowFunctionFor(method, entry.glasses))
+      made += std::string(made.empty() ? "" : ", ") + entry.name;
+  return std::string("--method ") + AnaglyphMethodName(method) +
+         " is made for " + made + " glasses only, not for --glasses " +
+         GlassesName(glasses);
 }

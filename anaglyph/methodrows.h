@@ -6,8 +6,8 @@
 // Rows of the anaglyph methods beyond the window's two, with the signature and
 // the rules of ComposeMonochromeRow: the left picture is shifted dx columns to
 // the right, `leftRow` is null when it has no row here, `brightness` is added
-// to each channel and the result clamped to 0..255, and red is exactly 0
-// where the left picture has no sample.
+// to each channel and the result clamped to 0..255, and the channels the left
+// eye's filter passes are exactly 0 where the left picture has no sample.
 
 // Half colour: red is the left sample's grey level (GrayLevel), green and blue
 // are the right sample's own.
@@ -26,5 +26,33 @@ void ComposeOptimizedRow(const vPixel *leftRow, const vPixel *rightRow,
 // sample as black.
 void ComposeDuboisRow(const vPixel *leftRow, const vPixel *rightRow, int width,
                       int dx, int brightness, vPixel *out);
+
+// The same methods for the other glasses, each channel from the eye whose
+// filter passes it: green/magenta glasses take green from the left eye, red
+// and blue from the right; amber/blue glasses red and green from the left,
+// blue from the right. Gray: each channel the grey level of its eye. Color:
+// each channel its eye's own. Half: the eye behind the one-colour filter
+// (green's left, blue's right) gives its grey level, the other eye its own
+// channels. Dubois: Dubois's least-squares projection for those glasses, as
+// for red/cyan; where the left sample is absent, it is taken as black for
+// the right eye's channels.
+void ComposeGreenMagentaGrayRow(const vPixel *leftRow, const vPixel *rightRow,
+                                int width, int dx, int brightness, vPixel *out);
+void ComposeGreenMagentaColorRow(const vPixel *leftRow, const vPixel *rightRow,
+                                 int width, int dx, int brightness,
+                                 vPixel *out);
+void ComposeGreenMagentaHalfRow(const vPixel *leftRow, const vPixel *rightRow,
+                                int width, int dx, int brightness, vPixel *out);
+void ComposeGreenMagentaDuboisRow(const vPixel *leftRow, const vPixel *rightRow,
+                                  int width, int dx, int brightness,
+                                  vPixel *out);
+void ComposeAmberBlueGrayRow(const vPixel *leftRow, const vPixel *rightRow,
+                             int width, int dx, int brightness, vPixel *out);
+void ComposeAmberBlueColorRow(const vPixel *leftRow, const vPixel *rightRow,
+                              int width, int dx, int brightness, vPixel *out);
+void ComposeAmberBlueHalfRow(const vPixel *leftRow, const vPixel *rightRow,
+                             int width, int dx, int brightness, vPixel *out);
+void ComposeAmberBlueDuboisRow(const vPixel *leftRow, const vPixel *rightRow,
+                               int width, int dx, int brightness, vPixel *out);
 
 #endif

@@ -2,7 +2,6 @@
 
 #include "batch/align/alignmentfinder.h"
 #include "batch/align/warpedeyerows.h"
-#include "batch/anaglyphjpeg.h"
 #include "batch/anaglyphpipeline.h"
 #include "batch/decodedeyerows.h"
 #include "batch/eyefiles.h"
@@ -14,6 +13,7 @@
 #include "batch/pairmemory.h"
 #include "batch/reducedalignment.h"
 #include "batch/streamedjpegeye.h"
+#include "batch/writertable.h"
 #include "platform/atomicfile.h"
 #include "platform/pixelmemory.h"
 #include "platform/quotedname.h"
@@ -134,7 +134,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // Whether the files written in `save` carry the eyes' metadata: not with
 // --strip, and never in TGA, which has no place for it.
 bool KeepsMetadata(const SaveSettings &save) {
-  return !save.strip && save.format != OutputFormat::kTga;
+  return !save.strip && WriterOf(save.format).keepsMetadata;
 }
 
 StreamedJpegEye *StreamedOf(const OpenedEye &eye) {
@@ -373,9 +373,7 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
     return SaveFailure(refused, outPath);
   // Encoded as the rows are made, beside the eyes.
   const std::uint64_t encoderBytes =
-      settings.save.format == OutputFormat::kJpeg
-          ? AnaglyphJpegBytes(laid.columns)
-          : EncoderBytes(settings.save, laid.columns, laid.rows);
+      EncoderBytes(settings.save, laid.columns, laid.rows);
   needs.Add(PairMemory::kMaking, encoderBytes, QuotedName(outPath),
             "not enough memory to encode a " +
                 SizeText(laid.columns, laid.rows) + " picture now");
@@ -391,18 +389,19 @@ PairOutcome AnaglyphMaker::PlanSplit(const EyeFiles &eyes,
     return {};
   needs.Add(PairMemory::kMaking, eyes.KeptBytes(), eyes.Names(),
             "not enough memory to split this pair now");
-  // The eyes are written one at a time, each from a copy when its format is
-  // encoded from the whole picture.
+  // The eyes are written one at a time, by rows, or from a copy when their
+  // format is encoded from the whole picture.
   std::uint64_t most = 0;
   const std::string *mostOut = &leftOut;
   for (const std::string *out : {&leftOut, &rightOut}) {
     SaveSettings save = settings.save;
     save.format = FormatOfName(*out).value_or(OutputFormat::kTga);
-    if (!WrittenWhole(save.format))
-      continue;
+    const std::uint64_t copy =
+        WrittenWhole(save.format)
+            ? 3 * std::uint64_t(eye.width) * std::uint64_t(eye.height)
+            : 0;
     const std::uint64_t bytes =
-        3 * std::uint64_t(eye.width) * std::uint64_t(eye.height) +
-        EncoderBytes(save, eye.width, eye.height);
+        copy + EncoderBytes(save, eye.width, eye.height);
     if (bytes > most) {
       most = bytes;
       mostOut = out;
@@ -466,8 +465,9 @@ PairOutcome AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
                                  int dy, const std::optional<CropRect> &crop,
                                  const std::string &outPath,
                                  PendingCommit *later) {
-  const AnaglyphComposer composer{RowFunctionFor(settings.method), dx, dy,
-                                  settings.brightness};
+  const AnaglyphComposer composer{
+      RowFunctionFor(settings.method, settings.glasses), dx, dy,
+      settings.brightness};
   const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
                                   settings.layout, crop);
   SaveSettings save = settings.save;

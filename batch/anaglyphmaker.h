@@ -27,6 +27,7 @@ struct AnaglyphSettings {
   int dy = 0;
   int brightness = 0;
   AnaglyphMethod method = AnaglyphMethod::kGray;
+  Glasses glasses = Glasses::kRedCyan;
   StereoLayout layout = StereoLayout::kAnaglyph;
   bool swap = false;
   std::optional<AutoAlignMode> autoAlign;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,13 +23,45 @@ void Unpack(const std::uint8_t *bytes, int count, vPixel *out) {
     out[x] = vPackPixel(bytes[2], bytes[1], bytes[0]);
 }
 
-// The eyes' overlap of columns x rows, laid out.
+// The eyes' overlap of columns x rows, laid out; a half keeps whole pairs
+// of columns or rows.
 LayoutSize LaidOut(StereoLayout layout, std::int64_t columns,
                    std::int64_t rows) {
-  const bool beside =
-      layout == StereoLayout::kSideBySide || layout == StereoLayout::kCrossEyed;
-  const bool above = layout == StereoLayout::kOverUnder;
-  return {beside ? 2 * columns : columns, above ? 2 * rows : rows};
+  switch (layout) {
+  case StereoLayout::kSideBySide:
+  case StereoLayout::kCrossEyed:
+    return {2 * columns, rows};
+  case StereoLayout::kOverUnder:
+    return {columns, 2 * rows};
+  case StereoLayout::kSideBySideHalf:
+    return {columns / 2 * 2, rows};
+  case StereoLayout::kOverUnderHalf:
+    return {columns, rows / 2 * 2};
+  case StereoLayout::kAnaglyph:
+  case StereoLayout::kRows:
+  case StereoLayout::kColumns:
+    break;
+  }
+  return {columns, rows};
+}
+
+// 48 bytes (16 pixels) is the shortest run whose pattern of even and odd
+// pixels lines up with whole vectors.
+constexpr std::size_t kPatternBytes = 48;
+
+// mask[j] is all ones where byte j of a run of pixels belongs to an even
+// pixel.
+struct EvenPixelMask {
+  std::uint8_t mask[kPatternBytes] = {};
+  constexpr EvenPixelMask() {
+    for (std::size_t j = 0; j < kPatternBytes; ++j)
+      mask[j] = (j / 3) % 2 == 0 ? 0xFF : 0;
+  }
+};
+constexpr EvenPixelMask kEvenPixels;
+
+std::uint8_t Raise(int value, int raise) {
+  return static_cast<std::uint8_t>(std::clamp(value + raise, 0, 255));
 }
 
 } // namespace
@@ -41,8 +74,8 @@ LayoutSize SizeOfLayout(std::int64_t width, std::int64_t height,
 }
 
 AnaglyphPipeline::Scratch::Scratch(const AnaglyphPipeline &pipeline)
-    : leftBytes(3 * static_cast<std::size_t>(pipeline.left.Width())),
-      rightBytes(3 * static_cast<std::size_t>(pipeline.right.Width())),
+    : firstBytes(3 * static_cast<std::size_t>(pipeline.left.Width())),
+      secondBytes(3 * static_cast<std::size_t>(pipeline.right.Width())),
       left(static_cast<std::size_t>(pipeline.columns)),
       right(static_cast<std::size_t>(pipeline.columns)),
       out(static_cast<std::size_t>(pipeline.columns)) {}
@@ -89,7 +122,8 @@ int AnaglyphPipeline::Rows() const {
 }
 
 void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
-  const std::size_t half = 3 * static_cast<std::size_t>(columns);
+  const std::size_t eyeBytes = 3 * static_cast<std::size_t>(columns);
+  const int raise = std::clamp(brightness, -255, 255);
   switch (layout) {
   case StereoLayout::kAnaglyph:
     AnaglyphRow(i, scratch, out);
@@ -97,37 +131,98 @@ void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
   case StereoLayout::kSideBySide:
   case StereoLayout::kCrossEyed: {
     const bool leftFirst = layout == StereoLayout::kSideBySide;
-    EyeRow(leftFirst, i, scratch, out);
-    EyeRow(!leftFirst, i, scratch, out + half);
+    Raised(EyeRow(leftFirst, i, scratch.firstBytes), eyeBytes, out);
+    Raised(EyeRow(!leftFirst, i, scratch.secondBytes), eyeBytes,
+           out + eyeBytes);
     return;
   }
   case StereoLayout::kOverUnder:
-    EyeRow(i < rows, i < rows ? i : i - rows, scratch, out);
+    Raised(EyeRow(i < rows, i < rows ? i : i - rows, scratch.firstBytes),
+           eyeBytes, out);
     return;
+  case StereoLayout::kSideBySideHalf: {
+    // Each pixel of a half is the mean of two of its eye's, side by side.
+    const std::size_t halfBytes = 3 * static_cast<std::size_t>(columns / 2);
+    for (const bool leftEye : {true, false}) {
+      const std::uint8_t *from = EyeRow(
+          leftEye, i, leftEye ? scratch.firstBytes : scratch.secondBytes);
+      for (std::size_t at = 0; at < halfBytes; at += 3, from += 6, out += 3)
+        for (int c = 0; c < 3; ++c)
+          out[c] = Raise((from[c] + from[c + 3] + 1) >> 1, raise);
+    }
+    return;
+  }
+  case StereoLayout::kOverUnderHalf: {
+    // Each row of a half is the mean of two of its eye's, one above the
+    // other.
+    const int half = rows / 2;
+    const bool leftEye = i < half;
+    const int top = 2 * (leftEye ? i : i - half);
+    const std::uint8_t *upper = EyeRow(leftEye, top, scratch.firstBytes);
+    const std::uint8_t *lower = EyeRow(leftEye, top + 1, scratch.secondBytes);
+    for (std::size_t at = 0; at < eyeBytes; ++at)
+      out[at] = Raise((upper[at] + lower[at] + 1) >> 1, raise);
+    return;
+  }
+  case StereoLayout::kRows:
+    Raised(EyeRow(i % 2 == 0, i, scratch.firstBytes), eyeBytes, out);
+    return;
+  case StereoLayout::kColumns: {
+    const std::uint8_t *even = EyeRow(true, i, scratch.firstBytes);
+    const std::uint8_t *odd = EyeRow(false, i, scratch.secondBytes);
+    // Byte by byte through a mask of the even pixels' bytes, so that the
+    // compiler vectorises it.
+    std::size_t at = 0;
+    for (; at + kPatternBytes <= eyeBytes; at += kPatternBytes)
+      for (std::size_t j = 0; j < kPatternBytes; ++j)
+        out[at + j] =
+            static_cast<std::uint8_t>((even[at + j] & kEvenPixels.mask[j]) |
+                                      (odd[at + j] & ~kEvenPixels.mask[j]));
+    for (; at < eyeBytes; ++at)
+      out[at] = (at / 3) % 2 == 0 ? even[at] : odd[at];
+    Raised(out, eyeBytes, out);
+    return;
+  }
   }
 }
 
 void AnaglyphPipeline::RowsDone(int i) const {
-  // Over-under makes all the left eye's rows, then all the right eye's.
-  const bool over = layout == StereoLayout::kOverUnder;
-  const int leftRow = over && i >= rows ? rows : i;
-  const int rightRow = over ? std::max(0, i - rows) : i;
+  // Over-under makes all the left eye's rows, then all the right eye's; its
+  // half takes two of them for each row it makes.
+  int leftRow = i;
+  int rightRow = i;
+  if (layout == StereoLayout::kOverUnder) {
+    leftRow = std::min(i, rows);
+    rightRow = std::max(0, i - rows);
+  } else if (layout == StereoLayout::kOverUnderHalf) {
+    const int half = rows / 2;
+    leftRow = 2 * std::min(i, half);
+    rightRow = 2 * std::max(0, i - half);
+  }
   left.RowsDone(static_cast<int>(firstRow + leftRow - dy));
   right.RowsDone(firstRow + rightRow);
 }
 
-void AnaglyphPipeline::EyeRow(bool leftEye, int i, Scratch &scratch,
-                              std::uint8_t *out) const {
+const std::uint8_t *
+AnaglyphPipeline::EyeRow(bool leftEye, int i,
+                         std::vector<std::uint8_t> &scratch) const {
   const int y = firstRow + i;
-  const std::uint8_t *row =
-      leftEye ? left.Row(static_cast<int>(y - dy), scratch.leftBytes.data()) +
-                    3 * (firstColumn - dx)
-              : right.Row(y, scratch.rightBytes.data()) +
-                    3 * std::int64_t{firstColumn};
-  const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
+  if (leftEye)
+    return left.Row(static_cast<int>(y - dy), scratch.data()) +
+           3 * (firstColumn - dx);
+  return right.Row(y, scratch.data()) + 3 * std::int64_t{firstColumn};
+}
+
+void AnaglyphPipeline::Raised(const std::uint8_t *from, std::size_t count,
+                              std::uint8_t *out) const {
+  if (brightness == 0) {
+    if (from != out)
+      std::memcpy(out, from, count);
+    return;
+  }
   const int raise = std::clamp(brightness, -255, 255);
-  for (std::size_t at = 0; at < bytes; ++at)
-    out[at] = static_cast<std::uint8_t>(std::clamp(row[at] + raise, 0, 255));
+  for (std::size_t at = 0; at < count; ++at)
+    out[at] = Raise(from[at], raise);
 }
 
 // Inside the overlap every pixel has its left sample, so the row is composed
@@ -135,9 +230,9 @@ void AnaglyphPipeline::EyeRow(bool leftEye, int i, Scratch &scratch,
 void AnaglyphPipeline::AnaglyphRow(int i, Scratch &scratch,
                                    std::uint8_t *out) const {
   const int y = firstRow + i;
-  const std::uint8_t *rightRow = right.Row(y, scratch.rightBytes.data());
+  const std::uint8_t *rightRow = right.Row(y, scratch.secondBytes.data());
   const std::uint8_t *leftRow =
-      left.Row(static_cast<int>(y - dy), scratch.leftBytes.data());
+      left.Row(static_cast<int>(y - dy), scratch.firstBytes.data());
   if (bgrRow) {
     bgrRow(leftRow + 3 * (firstColumn - dx),
            rightRow + 3 * std::int64_t{firstColumn}, columns, brightness, out);

@@ -5,15 +5,11 @@
 #include "anaglyph/anaglyphrow.h"
 #include "batch/croprect.h"
 #include "batch/eyerows.h"
+#include "batch/stereolayout.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-// How the two eyes are put into one picture: as an anaglyph, or side by
-// side (left | right, for parallel viewing; right | left, for cross-eyed
-// viewing), or the left above the right.
-enum class StereoLayout { kAnaglyph, kSideBySide, kCrossEyed, kOverUnder };
 
 // The size of a picture made in a layout.
 struct LayoutSize {
@@ -31,18 +27,22 @@ LayoutSize SizeOfLayout(std::int64_t width, std::int64_t height,
 // pictures overlap, made row by row straight from the eyes' rows: no
 // picture-sized canvas is ever held. Its pixels are those the window's
 // "Zeb 3D" builds and "Save 3d " writes of that part. In the other layouts
-// the two eyes' parts of the overlap stand beside or above each other, with
-// the brightness added to each channel.
+// the two eyes' parts of the overlap stand beside or above each other, or
+// squeezed to half their width or height (each pair of columns or rows
+// averaged, rounded half up; of an odd number, the last is left out, so
+// that both halves are of one size), or interleaved row by row or column
+// by column (row or column 0 the left eye's), with the brightness added to
+// each channel.
 class AnaglyphPipeline {
 public:
-  // What one thread needs to make rows: room for a row of each eye.
+  // What one thread needs to make rows: room for two rows of the eyes.
   class Scratch {
   public:
     explicit Scratch(const AnaglyphPipeline &pipeline);
 
   private:
     friend class AnaglyphPipeline;
-    std::vector<std::uint8_t> leftBytes, rightBytes;
+    std::vector<std::uint8_t> firstBytes, secondBytes;
     std::vector<vPixel> left, right, out;
   };
 
@@ -53,9 +53,11 @@ public:
                    StereoLayout layout = StereoLayout::kAnaglyph,
                    const std::optional<CropRect> &crop = std::nullopt);
 
-  // The size of the picture made; 0 when the shift leaves no overlap.
+  // The size of the picture made; 0 when the shift leaves no overlap, or
+  // the layout halves a side of one pixel.
   int Columns() const;
   int Rows() const;
+  // Whether the shifted (and cropped) eyes overlap at all.
   bool Overlaps() const { return columns > 0 && rows > 0; }
 
   // Row i (0 is the top row) as 3 x Columns() bytes: blue, green, red. Safe
@@ -67,8 +69,13 @@ public:
 
 private:
   void AnaglyphRow(int i, Scratch &scratch, std::uint8_t *out) const;
-  // The left or the right eye's part of overlap row i, the brightness added.
-  void EyeRow(bool leftEye, int i, Scratch &scratch, std::uint8_t *out) const;
+  // The left or the right eye's part of overlap row i, read into `scratch`
+  // (a row of the eye's) where it has to be.
+  const std::uint8_t *EyeRow(bool leftEye, int i,
+                             std::vector<std::uint8_t> &scratch) const;
+  // `count` bytes with the brightness added, held to 0..255.
+  void Raised(const std::uint8_t *from, std::size_t count,
+              std::uint8_t *out) const;
 
   const EyeRows &left;
   const EyeRows &right;

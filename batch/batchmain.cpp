@@ -7,6 +7,7 @@
 #include "batch/missingoutput.h"
 #include "batch/pairreport.h"
 #include "batch/terminaltext.h"
+#include "batch/writertable.h"
 
 #include <cstdio>
 #include <new>
@@ -27,6 +28,23 @@ PairFiles InputsOf(const std::vector<std::string> &paths, std::size_t count) {
   if (count == 1)
     return {{}, {}, paths[0]};
   return {paths[0], paths[1], {}};
+}
+
+// Why the settings cannot make the pictures asked for, told before any file
+// is read: a method not made for the glasses, or a layout or method that
+// the output's writer cannot hold.
+std::string SettingsConflict(const BatchOptions &options) {
+  if (std::string refused = WhyNoRows(options.method, options.glasses);
+      !refused.empty())
+    return refused;
+  if (options.action == BatchOptions::Action::kSplit ||
+      options.action == BatchOptions::Action::kAutoOnly)
+    return {};
+  const OutputFormat format =
+      options.action == BatchOptions::Action::kMakeFolder
+          ? options.format.value_or(OutputFormat::kTga)
+          : options.FormatFor(options.paths.back());
+  return WhyNotAccepted(WriterOf(format), options.layout, options.method);
 }
 
 // Tells what became of one pair: the alignment's report on standard error,
@@ -100,11 +118,17 @@ static int RunBatch(int argc, char **argv) {
     return UsageError(problem);
   if (const std::string problem = ForgottenOutput(options); !problem.empty())
     return UsageError(problem);
+  if (options.action != BatchOptions::Action::kHelp &&
+      options.action != BatchOptions::Action::kVersion)
+    if (const std::string conflict = SettingsConflict(options);
+        !conflict.empty())
+      return UsageError(conflict);
   AnaglyphSettings settings;
   settings.dx = options.dx;
   settings.dy = options.dy;
   settings.brightness = options.brightness;
   settings.method = options.method;
+  settings.glasses = options.glasses;
   settings.layout = options.layout;
   settings.swap = options.swap;
   settings.autoAlign = options.autoAlign;

@@ -1,6 +1,7 @@
 #include "batch/batchoptions.h"
 
 #include "batch/batchstatus.h"
+#include "batch/writertable.h"
 #include "image/outcome.h"
 #include "platform/quotedname.h"
 
@@ -46,8 +47,16 @@ constexpr const char *kUsage =
     "                      squares) or optimized (red from the left eye's\n"
     "                      green and blue)\n"
     "  --colored           the same as --method color\n"
+    "  --glasses G         red-cyan (the default), green-magenta or\n"
+    "                      amber-blue: the glasses the anaglyph is for, the\n"
+    "                      left eye's colour first (for gray, color, half\n"
+    "                      and dubois)\n"
     "  --layout L          anaglyph (the default), sbs (left | right), cross\n"
-    "                      (right | left) or over-under (left above right)\n"
+    "                      (right | left), over-under (left above right),\n"
+    "                      sbs-half or over-under-half (each eye squeezed to\n"
+    "                      half, for 3-D TVs), rows or columns (interleaved,\n"
+    "                      the left eye on the even ones, for passive 3-D\n"
+    "                      monitors)\n"
     "  --swap              the eyes are the other way round: LEFT holds the\n"
     "                      right eye\n"
     "  --auto              align the eyes: correct the left picture's "
@@ -90,7 +99,8 @@ constexpr const char *kUsage =
 // clang-format off
 constexpr std::string_view kLongOptions[] = {
   "--auto", "--auto-only", "--brightness", "--colored", "--dir", "--dx",
-  "--dy", "--format", "--help", "--jobs", "--jps-parallel", "--layout",
+  "--dy", "--format", "--glasses", "--help", "--jobs", "--jps-parallel",
+  "--layout",
   "--method", "--points", "--quality", "--report", "--split", "--strip",
   "--subsampling", "--swap", "--verbose", "--version", "--window",
 };
@@ -119,6 +129,7 @@ constexpr Reach kReach[] = {
   // option           actions                              anaglyph  JPEG
   {"--method",        kOneBit | kFolderBit,                true,     false},
   {"--colored",       kOneBit | kFolderBit,                true,     false},
+  {"--glasses",       kOneBit | kFolderBit,                true,     false},
   {"--brightness",    kOneBit | kFolderBit,                false,    false},
   {"--layout",        kOneBit | kFolderBit,                false,    false},
   {"--format",        kOneBit | kFolderBit | kSplitBit,    false,    false},
@@ -192,32 +203,6 @@ std::string_view FullName(std::string_view typed, std::string &problem) {
     problem += Shown(name);
   }
   return {};
-}
-
-const char *LayoutName(StereoLayout layout) {
-  switch (layout) {
-  case StereoLayout::kSideBySide:
-    return "sbs";
-  case StereoLayout::kCrossEyed:
-    return "cross";
-  case StereoLayout::kOverUnder:
-    return "over-under";
-  case StereoLayout::kAnaglyph:
-    break;
-  }
-  return "anaglyph";
-}
-
-const char *FormatWord(OutputFormat format) {
-  switch (format) {
-  case OutputFormat::kPng:
-    return "PNG";
-  case OutputFormat::kJpeg:
-    return "JPEG";
-  case OutputFormat::kTga:
-    break;
-  }
-  return "TGA";
 }
 
 unsigned BitOf(BatchOptions::Action action) {
@@ -437,10 +422,10 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
   } else if (name == "--format") {
     std::string_view text;
     if (!arguments.TakeValue(text))
-      return "--format needs a value: tga, png or jpeg";
+      return "--format needs a value: " + FormatNames();
     format = FormatNamed(text);
     if (!format)
-      return "--format: not tga, png or jpeg: " + Shown(text);
+      return "--format: not " + FormatNames() + ": " + Shown(text);
   } else if (name == "--report") {
     std::string_view text;
     if (!arguments.TakeValue(text))
@@ -468,7 +453,7 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     rig = mode == "rig";
   } else if (name == "--window") {
     problem = ParseWindow(arguments);
-  } else if (name == "--method" || name == "--layout") {
+  } else if (name == "--method" || name == "--layout" || name == "--glasses") {
     problem = ParseChoice(arguments);
   } else if (name == "--dx" || name == "--dy") {
     problem = arguments.TakeNumber(kIntLow, kIntHigh, value);
@@ -520,23 +505,19 @@ std::string BatchOptions::ParseChoice(ArgumentList &arguments) {
     methodGiven = true;
     return {};
   }
-  // clang-format off
-  static constexpr struct {
-    std::string_view name;
-    StereoLayout layout;
-  } kLayouts[] = {
-    {"anaglyph",   StereoLayout::kAnaglyph},
-    {"sbs",        StereoLayout::kSideBySide},
-    {"cross",      StereoLayout::kCrossEyed},
-    {"over-under", StereoLayout::kOverUnder},
-  };
-  // clang-format on
-  for (const auto &known : kLayouts)
-    if (known.name == text) {
-      layout = known.layout;
-      return {};
-    }
-  return "--layout: not anaglyph, sbs, cross or over-under: " + Shown(text);
+  if (option == "--glasses") {
+    const std::optional<Glasses> named = GlassesNamed(text);
+    if (!named)
+      return "--glasses: not red-cyan, green-magenta or amber-blue: " +
+             Shown(text);
+    glasses = *named;
+    return {};
+  }
+  const std::optional<StereoLayout> named = StereoLayoutNamed(text);
+  if (!named)
+    return "--layout: not " + StereoLayoutNames() + ": " + Shown(text);
+  layout = *named;
+  return {};
 }
 
 std::string BatchOptions::ParseWindow(ArgumentList &arguments) {
@@ -604,9 +585,8 @@ std::string BatchOptions::CheckOutputNames() const {
     }
     const std::optional<OutputFormat> named = FormatOfName(out);
     if (!named)
-      return Shown(out) +
-             ": not a .tga, .png, .jpg or .jpeg name (or - for the standard "
-             "output)";
+      return Shown(out) + ": not a " + ExtensionNames() +
+             " name (or - for the standard output)";
     if (format && *format != *named)
       return "--format does not match the name " + Shown(out);
   }
@@ -628,8 +608,8 @@ std::string BatchOptions::CheckReach() const {
                        : name + " has no effect with --auto-only, which "
                                 "writes no picture";
       if (reach.anaglyphOnly && layout != StereoLayout::kAnaglyph)
-        return name + " has no effect with --layout " + LayoutName(layout) +
-               ": each eye keeps its own colours";
+        return name + " has no effect with --layout " +
+               StereoLayoutName(layout) + ": each eye keeps its own colours";
       if (reach.jpegOnly)
         if (const std::string none = NoJpegWritten(); !none.empty())
           return name + " has no effect on " + none + ": it is for JPEG files";
@@ -644,7 +624,7 @@ std::string BatchOptions::NoJpegWritten() const {
   if (action == Action::kMakeFolder) {
     if (!format || *format == OutputFormat::kJpeg)
       return {};
-    return std::string("the ") + FormatWord(*format) +
+    return std::string("the ") + WriterOf(*format).name +
            " files --format asks for";
   }
   const std::size_t outputs = split ? 2 : 1;
@@ -656,7 +636,7 @@ std::string BatchOptions::NoJpegWritten() const {
     named += (named.empty() ? "" : " and ") +
              (paths[i] == "-" ? std::string("the standard output")
                               : Shown(paths[i])) +
-             ", a " + FormatWord(written) + " file";
+             ", a " + WriterOf(written).name + " file";
   }
   return named;
 }

@@ -3,10 +3,10 @@
 
 #include "anaglyph/anaglyphmethod.h"
 #include "batch/align/autoalignment.h"
-#include "batch/anaglyphpipeline.h"
 #include "batch/formats/chromasubsampling.h"
 #include "batch/outputformat.h"
 #include "batch/reportstyle.h"
+#include "batch/stereolayout.h"
 
 #include <optional>
 #include <string>
@@ -31,6 +31,7 @@ struct BatchOptions {
   int dy = 0;
   int brightness = 0;
   AnaglyphMethod method = AnaglyphMethod::kGray;
+  Glasses glasses = Glasses::kRedCyan;
   StereoLayout layout = StereoLayout::kAnaglyph;
   // The eyes exchanged: the left file holds the right eye.
   bool swap = false;

@@ -1,52 +1,35 @@
 #include "batch/outputformat.h"
 
+#include "batch/writertable.h"
+
 #include <strings.h>
+#include <vector>
 
 namespace {
 
-struct FormatName {
-  const char *name;
-  OutputFormat format;
-};
-
-struct FormatFacts {
-  const char *extension;
-  const char *name;
-  std::int64_t maxSide;
-};
-
-// clang-format off
-constexpr FormatName kNames[] = {
-  {"tga",  OutputFormat::kTga},
-  {"png",  OutputFormat::kPng},
-  {"jpg",  OutputFormat::kJpeg},
-  {"jpeg", OutputFormat::kJpeg},
-};
-// clang-format on
-
-FormatFacts FactsOf(OutputFormat format) {
-  switch (format) {
-  case OutputFormat::kPng:
-    return {".png", "PNG", 2147483647};
-  case OutputFormat::kJpeg:
-    return {".jpg", "JPEG", 65500};
-  case OutputFormat::kTga:
-    break;
-  }
-  return {".tga", "TGA", 32767};
+bool SameIgnoringCase(std::string_view a, const char *b) {
+  return b && a.size() == std::string_view(b).size() &&
+         strncasecmp(a.data(), b, a.size()) == 0;
 }
 
-bool SameIgnoringCase(std::string_view a, const char *b) {
-  return a.size() == std::string_view(b).size() &&
-         strncasecmp(a.data(), b, a.size()) == 0;
+// "a, b or c".
+std::string Listed(const std::vector<std::string> &words) {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return list;
 }
 
 } // namespace
 
 std::optional<OutputFormat> FormatNamed(std::string_view name) {
-  for (const FormatName &known : kNames)
-    if (SameIgnoringCase(name, known.name))
-      return known.format;
+  for (const WriterInfo &writer : Writers()) {
+    if (SameIgnoringCase(name, writer.formatName))
+      return writer.format;
+    for (const char *extension : writer.extensions)
+      if (SameIgnoringCase(name, extension))
+        return writer.format;
+  }
   return std::nullopt;
 }
 
@@ -56,13 +39,34 @@ std::optional<OutputFormat> FormatOfName(std::string_view path) {
   if (dot == std::string_view::npos ||
       (slash != std::string_view::npos && dot < slash))
     return std::nullopt;
-  return FormatNamed(path.substr(dot + 1));
+  const std::string_view extension = path.substr(dot + 1);
+  for (const WriterInfo &writer : Writers())
+    for (const char *known : writer.extensions)
+      if (SameIgnoringCase(extension, known))
+        return writer.format;
+  return std::nullopt;
 }
 
-const char *ExtensionOf(OutputFormat format) {
-  return FactsOf(format).extension;
+std::string ExtensionOf(OutputFormat format) {
+  return std::string(".") + WriterOf(format).extensions[0];
 }
 
-const char *NameOf(OutputFormat format) { return FactsOf(format).name; }
+const char *NameOf(OutputFormat format) { return WriterOf(format).name; }
 
-std::int64_t MaxSideOf(OutputFormat format) { return FactsOf(format).maxSide; }
+std::int64_t MaxSideOf(OutputFormat format) { return WriterOf(format).maxSide; }
+
+std::string FormatNames() {
+  std::vector<std::string> names;
+  for (const WriterInfo &writer : Writers())
+    names.emplace_back(writer.formatName);
+  return Listed(names);
+}
+
+std::string ExtensionNames() {
+  std::vector<std::string> names;
+  for (const WriterInfo &writer : Writers())
+    for (const char *extension : writer.extensions)
+      if (extension)
+        names.push_back(std::string(".") + extension);
+  return Listed(names);
+}

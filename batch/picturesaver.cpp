@@ -1,22 +1,17 @@
 #include "batch/picturesaver.h"
 
-#include "batch/anaglyphjpeg.h"
-#include "batch/anaglyphtga.h"
 #include "batch/eyefiles.h"
 #include "batch/eyerows.h"
 #include "batch/formats/decodedpicture.h"
-#include "batch/formats/jpegencoder.h"
-#include "batch/formats/pngencoder.h"
-#include "batch/formats/tgaencoder.h"
 #include "batch/orderedbands.h"
-#include "image/tgacodec.h"
+#include "batch/picturerows.h"
+#include "batch/writertable.h"
 #include "platform/atomicfile.h"
 #include "platform/filebytesink.h"
 
 #include <cstring>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -34,17 +29,44 @@ SaveResult ShortOfMemory(const DecodeStatus &status) {
   return {status.result, status.Message()};
 }
 
+// The anaglyph's rows as the pipeline makes them, each band of rows with a
+// scratch of its own; as a TGA file, with the header of `last`.
+PictureRows RowsOf(const AnaglyphPipeline &pipeline, const TgaHeader &last) {
+  return {pipeline.Columns(), pipeline.Rows(),
+          [&pipeline](int first, int count, std::uint8_t *out) {
+            AnaglyphPipeline::Scratch scratch(pipeline);
+            const std::size_t rowBytes = 3 * std::size_t(pipeline.Columns());
+            for (int i = first; i < first + count; ++i, out += rowBytes)
+              pipeline.Row(i, scratch, out);
+          },
+          [&pipeline](int rows) { pipeline.RowsDone(rows); }, last};
+}
+
+// One eye's rows as they are, each read into its place; as a TGA file, top
+// row first.
+PictureRows RowsOf(const EyeRows &eye) {
+  return {eye.Width(), eye.Height(),
+          [&eye](int first, int count, std::uint8_t *out) {
+            const std::size_t rowBytes = 3 * std::size_t(eye.Width());
+            for (int y = first; y < first + count; ++y, out += rowBytes)
+              if (const std::uint8_t *row = eye.Row(y, out); row != out)
+                std::memcpy(out, row, rowBytes);
+          },
+          [&eye](int rows) { eye.RowsDone(rows); },
+          TopFirstTgaHeader(eye.Width(), eye.Height())};
+}
+
 } // namespace
 
 SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
                             std::int64_t rows) {
-  const std::int64_t most = MaxSideOf(format);
-  if (columns <= most && rows <= most)
+  const WriterInfo &writer = WriterOf(format);
+  if (columns <= writer.maxSide && rows <= writer.maxSide)
     return {};
   return {Outcome::kWriteFailed,
           "the picture would be " + std::to_string(columns) + " x " +
-              std::to_string(rows) + " pixels, more than a " + NameOf(format) +
-              " file holds (" + std::to_string(most) + " a side)"};
+              std::to_string(rows) + " pixels, more than a " + writer.name +
+              " file holds (" + std::to_string(writer.maxSide) + " a side)"};
 }
 
 SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline,
@@ -52,6 +74,11 @@ SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline,
   if (!pipeline.Overlaps())
     return {Outcome::kWriteFailed,
             NoticeWithReason(Outcome::kWriteFailed, kNoOverlap)};
+  if (pipeline.Columns() == 0 || pipeline.Rows() == 0)
+    return {Outcome::kWriteFailed,
+            "the overlap is one pixel " +
+                std::string(pipeline.Columns() == 0 ? "wide" : "high") +
+                ", too little to halve"};
   return CheckPictureSize(format, pipeline.Columns(), pipeline.Rows());
 }
 
@@ -61,28 +88,20 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
   if (SaveResult refused = CheckAnaglyph(pipeline, settings.format);
       refused.outcome != Outcome::kOk)
     return refused;
-  if (settings.format == OutputFormat::kTga)
-    return WriteAnaglyphTga(pipeline, last, sink, settings.threads)
-               ? SaveResult{}
-               : SaveResult{Outcome::kWriteFailed, {}};
-  if (settings.format == OutputFormat::kPng) {
-    // Row by row, in bands on the threads, as the rows come.
-    const auto rows = [&pipeline](int first, int count, std::uint8_t *out) {
-      AnaglyphPipeline::Scratch scratch(pipeline);
-      const std::size_t rowBytes = 3 * std::size_t(pipeline.Columns());
-      for (int i = first; i < first + count; ++i, out += rowBytes)
-        pipeline.Row(i, scratch, out);
-    };
-    return Failed(EncodePng(pipeline.Columns(), pipeline.Rows(), rows, sink,
-                            settings.threads, kPngBandBytes, settings.metadata),
+  const WriterInfo &writer = WriterOf(settings.format);
+  if (writer.writeRows)
+    return Failed(writer.writeRows(RowsOf(pipeline, last), settings, sink),
                   pipeline.Columns(), pipeline.Rows());
-  }
-  return Failed(EncodeAnaglyphJpeg(pipeline, sink, settings.quality,
-                                   settings.subsampling, settings.metadata),
-                pipeline.Columns(), pipeline.Rows());
+  DecodedPicture anaglyph;
+  if (SaveResult refused = ComposeAnaglyph(pipeline, settings, anaglyph);
+      refused.outcome != Outcome::kOk)
+    return refused;
+  return EncodePicture(anaglyph, settings, sink);
 }
 
-bool WrittenWhole(OutputFormat format) { return format == OutputFormat::kJpeg; }
+bool WrittenWhole(OutputFormat format) {
+  return WriterOf(format).writeRows == nullptr;
+}
 
 SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
                            const SaveSettings &settings,
@@ -106,82 +125,44 @@ SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
 
 SaveResult EncodePicture(const DecodedPicture &picture,
                          const SaveSettings &settings, ByteSink &sink) {
-  switch (settings.format) {
-  case OutputFormat::kPng:
-    return Failed(EncodePng(ViewOf(picture), sink, settings.threads,
-                            kPngBandBytes, settings.metadata),
-                  picture.width, picture.height);
-  case OutputFormat::kJpeg:
-    return Failed(EncodeJpeg(ViewOf(picture), sink, settings.quality,
-                             settings.subsampling, settings.metadata),
-                  picture.width, picture.height);
-  case OutputFormat::kTga:
-    break;
-  }
-  return Failed(EncodeTga(ViewOf(picture), sink), picture.width,
-                picture.height);
+  return Failed(
+      WriterOf(settings.format).writeWhole(ViewOf(picture), settings, sink),
+      picture.width, picture.height);
 }
 
 std::uint64_t EncoderBytes(const SaveSettings &settings, std::int64_t columns,
                            std::int64_t rows) {
-  switch (settings.format) {
-  case OutputFormat::kPng:
-    return PngEncoderBytes(static_cast<int>(columns), static_cast<int>(rows),
-                           settings.threads);
-  case OutputFormat::kJpeg:
-    return JpegEncoderBytes(static_cast<int>(columns), static_cast<int>(rows));
-  case OutputFormat::kTga:
-    break;
-  }
-  return 0;
+  return WriterOf(settings.format).encoderBytes(settings, columns, rows);
 }
 
 SaveResult WriteEye(const EyeRows &eye, const SaveSettings &settings,
                     ByteSink &sink) {
-  if (settings.format == OutputFormat::kTga) {
-    // Row by row, as the rows come: no copy of the whole picture.
-    std::uint8_t head[kTgaHeaderSize];
-    EncodeTgaHeader(TopFirstTgaHeader(eye.Width(), eye.Height()), eye.Width(),
-                    eye.Height(), head);
-    if (!sink.Write(head, sizeof head))
-      return {Outcome::kWriteFailed, {}};
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(eye.Width());
-    const OrderedBands bands{eye.Height(), rowBytes, 1};
-    const bool written = bands.Run(
-        [&](int first, int count, std::uint8_t *out) {
-          std::vector<std::uint8_t> scratch(rowBytes);
-          for (int y = first; y < first + count; ++y, out += rowBytes)
-            std::memcpy(out, eye.Row(y, scratch.data()), rowBytes);
-        },
-        [&](const std::uint8_t *bytes, std::size_t size) {
-          return sink.Write(bytes, size);
-        });
-    return written ? SaveResult{} : SaveResult{Outcome::kWriteFailed, {}};
-  }
+  const WriterInfo &writer = WriterOf(settings.format);
+  if (writer.writeRows)
+    return Failed(writer.writeRows(RowsOf(eye), settings, sink), eye.Width(),
+                  eye.Height());
   DecodedPicture picture;
   if (const DecodeStatus refused =
           AllocatePicture(eye.Width(), eye.Height(), picture);
       !refused.Ok())
     return ShortOfMemory(refused);
-  std::vector<std::uint8_t> scratch(picture.RowBytes());
-  for (int y = 0; y < eye.Height(); ++y)
-    std::memcpy(picture.Row(y), eye.Row(y, scratch.data()), picture.RowBytes());
+  RowsOf(eye).make(0, eye.Height(), picture.Row(0));
   return EncodePicture(picture, settings, sink);
 }
 
 std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
                                 const SaveSettings &settings) {
-  if (settings.format != OutputFormat::kTga || !pipeline.Overlaps())
+  const WriterInfo &writer = WriterOf(settings.format);
+  if (!writer.fileSize || pipeline.Columns() == 0 || pipeline.Rows() == 0)
     return AtomicFileWriter::kUnknownSize;
-  return kTgaHeaderSize + 3 * static_cast<std::uint64_t>(pipeline.Columns()) *
-                              static_cast<std::uint64_t>(pipeline.Rows());
+  return writer.fileSize(pipeline.Columns(), pipeline.Rows());
 }
 
 std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings) {
-  if (settings.format != OutputFormat::kTga)
+  const WriterInfo &writer = WriterOf(settings.format);
+  if (!writer.fileSize)
     return AtomicFileWriter::kUnknownSize;
-  return kTgaHeaderSize + 3 * static_cast<std::uint64_t>(eye.Width()) *
-                              static_cast<std::uint64_t>(eye.Height());
+  return writer.fileSize(eye.Width(), eye.Height());
 }
 
 std::string NoticeWithReason(Outcome outcome, const std::string &reason) {

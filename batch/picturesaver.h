@@ -48,7 +48,8 @@ struct SaveResult {
 SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
                             std::int64_t rows);
 // Why the anaglyph cannot be written in `format`: no overlap (kWriteFailed
-// with nothing more to say), or a size past the format's; kOk when it can.
+// with nothing more to say), an overlap too small for its layout, or a size
+// past the format's; kOk when it can.
 SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline, OutputFormat format);
 // Why an anaglyph of no pixels is not written.
 constexpr const char *kNoOverlap = "the shift leaves no overlap";
@@ -64,11 +65,10 @@ std::string SystemMessage(int error);
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink);
-// Anaglyphs are written row by row as they are made, in every format; one
-// eye written as a JPEG file is encoded from a whole copy of it.
-// ComposeAnaglyph makes the whole anaglyph into `picture` (which may be
-// wider or higher than a picture read, up to what the format holds), which
-// EncodePicture writes as the file WriteAnaglyph writes.
+// Each format is written as its writer in the table of writers says: row by
+// row as the rows are made, or encoded from the whole picture, made first
+// into `picture` (which may be wider or higher than a picture read, up to
+// what the format holds).
 bool WrittenWhole(OutputFormat format);
 SaveResult ComposeAnaglyph(const AnaglyphPipeline &pipeline,
                            const SaveSettings &settings,
@@ -115,7 +115,8 @@ SaveResult SaveFile(const std::string &path, std::uint64_t size,
                     PendingCommit *later = nullptr);
 
 // The size of the anaglyph file, or of one eye's, where it is known before
-// it is made (TGA only).
+// it is made (for an uncompressed format); else
+// AtomicFileWriter::kUnknownSize.
 std::uint64_t KnownAnaglyphSize(const AnaglyphPipeline &pipeline,
                                 const SaveSettings &settings);
 std::uint64_t KnownEyeSize(const EyeRows &eye, const SaveSettings &settings);

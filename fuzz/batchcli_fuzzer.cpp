@@ -34,6 +34,8 @@ const char *const kWords[] = {
   "--report", "json", "--verbose", "--layout", "sbs", "--method", "half",
   "--quality", "--format", "png", "--swap", "--col", "--s", "--bri",
   "--report=json", "--auto=vertical",
+  "sbs-half", "over-under-half", "rows", "columns", "--glasses",
+  "green-magenta", "amber-blue", "optimized", "dubois",
 };
 const char *const kNames[] = {
   "a_L.tga", "a_R.tga", "b_l.TGA", "b_r.Tga", "c_L.tga", "c_R.tga", "out.tga",

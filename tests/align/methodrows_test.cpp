@@ -114,8 +114,8 @@ TEST(MethodRowsTest, EveryMethodMatchesItsFormula) {
     for (const int brightness : {0, -50, 7, 50, INT_MAX, INT_MIN}) {
       SCOPED_TRACE(std::string(entry.name) + " " + std::to_string(brightness));
       std::vector<vPixel> out(kWidth);
-      entry.composeRow(left.data(), right.data(), kWidth, 0, brightness,
-                       out.data());
+      RowFunctionFor(entry.method)(left.data(), right.data(), kWidth, 0,
+                                   brightness, out.data());
       int wrong = 0;
       for (int x = 0; x < kWidth && wrong < 5; ++x) {
         const vPixel want =
@@ -150,8 +150,8 @@ TEST(MethodRowsTest, RedIsZeroWhereTheLeftSampleIsAbsent) {
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(entry.name) + " dx " + std::to_string(c.dx));
       std::vector<vPixel> out(kWidth);
-      entry.composeRow(c.hasLeftRow ? left.data() : nullptr, right.data(),
-                       kWidth, c.dx, 40, out.data());
+      RowFunctionFor(entry.method)(c.hasLeftRow ? left.data() : nullptr,
+                                   right.data(), kWidth, c.dx, 40, out.data());
       for (int x = 0; x < kWidth; ++x) {
         const int from = c.leftColumn[x];
         EXPECT_EQ(out[x],

@@ -1,7 +1,7 @@
 #include "batch/anaglyphpipeline.h"
 
 #include "anaglyph/anaglyphrow.h"
-#include "batch/anaglyphtga.h"
+#include "batch/picturesaver.h"
 #include "batch/tgaeyerows.h"
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
@@ -44,7 +44,10 @@ std::string ThroughPipeline(const std::string &leftPath,
   EXPECT_EQ(right.Open(rightPath.c_str()), Outcome::kOk);
   const AnaglyphPipeline pipeline(left, right, composer);
   MemoryByteSink sink;
-  if (!WriteAnaglyphTga(pipeline, right.Header(), sink, threads))
+  SaveSettings settings;
+  settings.threads = threads;
+  if (WriteAnaglyph(pipeline, right.Header(), settings, sink).outcome !=
+      Outcome::kOk)
     return "refused";
   return sink.bytes;
 }

@@ -3,7 +3,6 @@
 // path gives, and every fault of the file or of the order rows are asked
 // for told, never a wrong picture.
 
-#include "batch/anaglyphjpeg.h"
 #include "batch/decodedeyerows.h"
 #include "batch/formats/jpegdecoder.h"
 #include "batch/formats/jpegencoder.h"
@@ -169,18 +168,16 @@ TEST(AnaglyphJpeg, IsTheWholePicturesFile) {
   } shifts[] = {{0, 0}, {3, -4}, {-5, 60}, {7, -130}};
   const std::optional<CropRect> crops[] = {std::nullopt,
                                            CropRect{2, 50, 30, 100}};
-  for (const StereoLayout layout :
-       {StereoLayout::kAnaglyph, StereoLayout::kSideBySide,
-        StereoLayout::kCrossEyed, StereoLayout::kOverUnder})
+  for (const StereoLayoutEntry &entry : StereoLayouts())
     for (const auto &shift : shifts)
       for (const auto &crop : crops)
         for (const ChromaSubsampling subsampling :
              {ChromaSubsampling::k444, ChromaSubsampling::k420}) {
+          const StereoLayout layout = entry.layout;
           SCOPED_TRACE(testing::Message()
-                       << "layout " << static_cast<int>(layout) << " shift "
-                       << shift.dx << " " << shift.dy << " crop "
-                       << crop.has_value() << " subsampling "
-                       << static_cast<int>(subsampling));
+                       << "layout " << entry.name << " shift " << shift.dx
+                       << " " << shift.dy << " crop " << crop.has_value()
+                       << " subsampling " << static_cast<int>(subsampling));
           const AnaglyphComposer composer{ComposeColoredRow, shift.dx, shift.dy,
                                           10};
           SaveSettings save;
@@ -192,17 +189,17 @@ TEST(AnaglyphJpeg, IsTheWholePicturesFile) {
           ASSERT_TRUE(ComposeAnaglyph(whole, save, picture).outcome ==
                       Outcome::kOk);
           MemoryByteSink expected;
-          ASSERT_EQ(EncodePicture(picture, save, expected).outcome,
-                    Outcome::kOk);
+          ASSERT_TRUE(EncodeJpeg(ViewOf(picture), expected, save.quality,
+                                 save.subsampling)
+                          .ok);
 
           auto left = Streamed(leftJpeg, kWidth, kHeight);
           auto right = Streamed(rightJpeg, kWidth, kHeight);
           const AnaglyphPipeline streamed(*left, *right, composer, layout,
                                           crop);
           MemoryByteSink sink;
-          ASSERT_TRUE(
-              EncodeAnaglyphJpeg(streamed, sink, save.quality, save.subsampling)
-                  .ok);
+          ASSERT_EQ(WriteAnaglyph(streamed, {}, save, sink).outcome,
+                    Outcome::kOk);
           EXPECT_TRUE(left->Finish().Ok());
           EXPECT_TRUE(right->Finish().Ok());
           EXPECT_TRUE(sink.bytes == expected.bytes);

@@ -1,8 +1,9 @@
-#include "batch/anaglyphjpeg.h"
+#include "batch/jpegrowswriter.h"
 
 #include "batch/formats/jpegmetadata.h"
 #include "batch/formats/jpegrowencoder.h"
 #include "batch/orderedbands.h"
+#include "batch/picturerows.h"
 
 namespace {
 
@@ -15,15 +16,14 @@ constexpr int kMakers = 2;
 
 } // namespace
 
-EncodeStatus EncodeAnaglyphJpeg(const AnaglyphPipeline &pipeline,
-                                ByteSink &sink, int quality,
-                                ChromaSubsampling subsampling,
-                                const EmbeddedMetadata &metadata) {
-  const int rows = pipeline.Rows();
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(pipeline.Columns());
+EncodeStatus EncodeJpegRows(const PictureRows &picture, ByteSink &sink,
+                            int quality, ChromaSubsampling subsampling,
+                            const EmbeddedMetadata &metadata) {
+  const int rows = picture.rows;
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(picture.columns);
   JpegRowEncoder encoder;
   EncodeStatus status =
-      encoder.Start(pipeline.Columns(), rows, sink, quality, subsampling);
+      encoder.Start(picture.columns, rows, sink, quality, subsampling);
   if (!status.ok)
     return status;
   for (const JpegMarkerSegment &segment : JpegMetadataSegments(metadata))
@@ -34,27 +34,25 @@ EncodeStatus EncodeAnaglyphJpeg(const AnaglyphPipeline &pipeline,
   // The bands are made on worker threads while this one encodes the band
   // before: the encoder is the slowest step.
   const OrderedBands bands{rows, rowBytes, kMakers, kBandRows * rowBytes};
-  pipeline.RowsDone(0);
+  const auto handOn = [&picture](int done) {
+    if (picture.handedOn)
+      picture.handedOn(done);
+  };
+  handOn(0);
   int handedOn = 0;
-  bands.Run(
-      [&](int first, int count, std::uint8_t *out) {
-        AnaglyphPipeline::Scratch scratch(pipeline);
-        for (int i = first; i < first + count; ++i, out += rowBytes)
-          pipeline.Row(i, scratch, out);
-      },
-      [&](const std::uint8_t *bytes, std::size_t size) {
-        const int count = static_cast<int>(size / rowBytes);
-        handedOn += count;
-        pipeline.RowsDone(handedOn);
-        status = encoder.Write(bytes, rowBytes, count);
-        return status.ok;
-      });
+  bands.Run(picture.make, [&](const std::uint8_t *bytes, std::size_t size) {
+    const int count = static_cast<int>(size / rowBytes);
+    handedOn += count;
+    handOn(handedOn);
+    status = encoder.Write(bytes, rowBytes, count);
+    return status.ok;
+  });
   if (!status.ok)
     return status;
   return encoder.Finish();
 }
 
-std::uint64_t AnaglyphJpegBytes(std::int64_t columns) {
+std::uint64_t JpegRowsBytes(std::int64_t columns) {
   // The bands in flight, and each maker's scratch rows of both eyes and of
   // the pixels made.
   const std::uint64_t rowBytes = 3 * std::uint64_t(columns);

@@ -1,0 +1,116 @@
+// The table of writers: each format's names, limits and writer, as every
+// choice of a writer reads them, and the conflicts it names.
+
+#include "batch/writertable.h"
+
+#include "batch/picturesaver.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
+  const struct {
+    OutputFormat format;
+    const char *name;
+    const char *extension;
+    std::int64_t maxSide;
+    bool keepsMetadata;
+  } formats[] = {
+      {OutputFormat::kTga, "TGA", ".tga", 32767, false},
+      {OutputFormat::kPng, "PNG", ".png", 2147483647, true},
+      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true},
+  };
+  ASSERT_EQ(Writers().size(), std::size(formats));
+  EXPECT_EQ(Writers()[0].format, OutputFormat::kTga);
+  std::set<std::string> extensions;
+  for (const auto &f : formats) {
+    SCOPED_TRACE(f.name);
+    const WriterInfo &writer = WriterOf(f.format);
+    EXPECT_EQ(writer.format, f.format);
+    EXPECT_STREQ(NameOf(f.format), f.name);
+    EXPECT_EQ(ExtensionOf(f.format), f.extension);
+    EXPECT_EQ(MaxSideOf(f.format), f.maxSide);
+    // Every format is written as its rows are made.
+    EXPECT_FALSE(WrittenWhole(f.format));
+    // One way of writing each, and its encoder's memory.
+    EXPECT_NE(writer.writeRows == nullptr, writer.writeWhole == nullptr);
+    EXPECT_NE(writer.encoderBytes, nullptr);
+    EXPECT_EQ(writer.keepsMetadata, f.keepsMetadata);
+    EXPECT_EQ(FormatNamed(writer.formatName), f.format);
+    EXPECT_EQ(FormatNamed(Upper(writer.formatName)), f.format);
+    for (const char *extension : writer.extensions) {
+      if (!extension)
+        continue;
+      EXPECT_TRUE(extensions.insert(extension).second) << extension;
+      EXPECT_EQ(FormatNamed(extension), f.format);
+      EXPECT_EQ(FormatOfName(std::string("dir.x/a.") + extension), f.format);
+      EXPECT_EQ(FormatOfName("A." + Upper(extension)), f.format);
+    }
+    for (const StereoLayoutEntry &layout : StereoLayouts())
+      for (const AnaglyphMethodEntry &method : AnaglyphMethods())
+        EXPECT_EQ(WhyNotAccepted(writer, layout.layout, method.method), "")
+            << layout.name << " " << method.name;
+  }
+  for (const char *name : {"a.gif", "a", "a.tga/b", ".tga.", "tga"})
+    EXPECT_FALSE(FormatOfName(name).has_value()) << name;
+  for (const char *name : {"", "tgaa", "tif", ".png"})
+    EXPECT_FALSE(FormatNamed(name).has_value()) << name;
+  EXPECT_EQ(FormatNames(), "tga, png or jpeg");
+  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg or .jpeg");
+  // A TGA file's size is known before it is written: its header and pixels.
+  EXPECT_EQ(WriterOf(OutputFormat::kTga).fileSize(7, 5), 18u + 3 * 7 * 5);
+  EXPECT_EQ(WriterOf(OutputFormat::kPng).fileSize, nullptr);
+}
+
+// A writer that holds only some layouts and methods names the first thing
+// it cannot hold; an anaglyph's method matters in the anaglyph alone.
+TEST(WriterTableTest, WhatAWriterCannotHoldIsNamed) {
+  WriterInfo writer = WriterOf(OutputFormat::kTga);
+  writer.name = "PAIR";
+  writer.layouts = {StereoLayout::kAnaglyph, StereoLayout::kSideBySide};
+  writer.methods = {AnaglyphMethod::kGray, AnaglyphMethod::kColor};
+  const struct {
+    StereoLayout layout;
+    AnaglyphMethod method;
+    const char *why;
+  } cases[] = {
+      {StereoLayout::kAnaglyph, AnaglyphMethod::kGray, ""},
+      {StereoLayout::kAnaglyph, AnaglyphMethod::kColor, ""},
+      {StereoLayout::kAnaglyph, AnaglyphMethod::kDubois,
+       "--method dubois cannot be written as PAIR"},
+      {StereoLayout::kSideBySide, AnaglyphMethod::kDubois, ""},
+      {StereoLayout::kRows, AnaglyphMethod::kGray,
+       "--layout rows cannot be written as PAIR"},
+      {StereoLayout::kOverUnderHalf, AnaglyphMethod::kOptimized,
+       "--layout over-under-half cannot be written as PAIR"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(WhyNotAccepted(writer, c.layout, c.method), c.why)
+        << StereoLayoutName(c.layout) << " " << AnaglyphMethodName(c.method);
+}
+
+TEST(WriterTableTest, LayoutNamesLeadToTheirLayouts) {
+  ASSERT_EQ(StereoLayouts().size(), 8u);
+  EXPECT_EQ(StereoLayouts()[0].layout, StereoLayout::kAnaglyph);
+  for (const StereoLayoutEntry &entry : StereoLayouts()) {
+    EXPECT_EQ(StereoLayoutNamed(entry.name), entry.layout);
+    EXPECT_STREQ(StereoLayoutName(entry.layout), entry.name);
+  }
+  for (const char *name : {"", "SBS", "sbs half", "half", "row"})
+    EXPECT_FALSE(StereoLayoutNamed(name).has_value()) << '"' << name << '"';
+  EXPECT_EQ(StereoLayoutNames(), "anaglyph, sbs, cross, over-under, sbs-half, "
+                                 "over-under-half, rows or columns");
+}
+
+} // namespace
