@@ -252,6 +252,8 @@ TEST_F(IniFileTest, WritableFileInAFolderNotWritableIsSaved) {
     GTEST_SKIP() << "needs root, to save as user " << kNobody;
   QTemporaryDir folder;
   ASSERT_EQ(chmod(folder.path().toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(FolderClosedToOthers(folder.path().toStdString()), "")
+      << "user " << kNobody << " cannot reach the temporary directory";
   const std::string ini = folder.path().toStdString() + "/Tandem.ini";
   WriteBytes(ini, std::string("/home/earlier/folder") + kTail);
   ASSERT_EQ(chown(ini.c_str(), kNobody, kNobody), 0);

@@ -1,5 +1,7 @@
 #include "platform/regularfile.h"
 
+#include "tests/support/otheruser.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +82,8 @@ TEST_F(RegularFileTest, FileWithoutReadPermissionIsRefused) {
   ASSERT_EQ(chmod(open.c_str(), 0644), 0);
   if (geteuid() != 0 && geteuid() != nobody)
     GTEST_SKIP() << "needs root, to try the files as user " << nobody;
+  ASSERT_EQ(FolderClosedToOthers(folder), "")
+      << "user " << nobody << " cannot reach the temporary directory";
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);

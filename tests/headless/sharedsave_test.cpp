@@ -33,6 +33,8 @@ protected:
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     base = pattern;
     ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    ASSERT_EQ(FolderClosedToOthers(base), "")
+        << "user " << kNobody << " cannot reach the temporary directory";
   }
   void TearDown() override {
     if (!base.empty())

@@ -2,6 +2,8 @@
 #define TESTS_SUPPORT_OTHERUSER_H
 
 #include <grp.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,22 @@ template <typename Body> bool RunAs(uid_t user, Body body) {
   int status = 0;
   return waitpid(child, &status, 0) == child && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
+}
+
+// The first folder on the way to `path` that a user other than its owner
+// and group cannot pass through, or "" when there is none. A second user's
+// test fails for that folder, not for the code, when the temporary directory
+// is private (mode 0700, as mktemp -d makes it).
+inline std::string FolderClosedToOthers(const std::string &path) {
+  for (std::string folder = path; !folder.empty();) {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+      return folder;
+    const std::size_t slash = folder.find_last_of('/');
+    folder =
+        slash == 0 || slash == std::string::npos ? "" : folder.substr(0, slash);
+  }
+  return "";
 }
 
 #endif
