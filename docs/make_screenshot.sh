@@ -47,9 +47,12 @@ dialog=$(xdotool search --sync --onlyvisible --name '^Adjustments$' | head -n 1)
 sleep 1
 xdotool windowmove "$dialog" 662 70
 sleep 1
-xdotool mousemove 717 85 click 1 # Colored 3d
+# The dialog's controls, from where the window manager put it (xdotool
+# gives its inside 20 pixels lower than openbox draws it).
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + 53)) $((Y - 5)) click 1 # Colored 3d
 sleep 0.3
-xdotool mousemove 699 354 click --repeat 27 --delay 60 1 # L, by the step 1
+xdotool mousemove $((X + 35)) $((Y + 264)) click --repeat 27 --delay 60 1 # L, by the step 1
 sleep 0.5
 xdotool mousemove 466 52 click 1 # Zeb 3D
 sleep 2
