@@ -18,7 +18,9 @@
 #include "platform/regularfile.h"
 #include "platform/seekablefilesource.h"
 
+#include <new>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,7 +152,12 @@ struct EyeFiles::File {
     const int descriptor = OpenRegularFile(path.c_str());
     if (descriptor < 0)
       return Refused(Outcome::kCannotOpen);
-    source = std::make_unique<SeekableFileSource>(descriptor);
+    try {
+      source = std::make_unique<SeekableFileSource>(descriptor);
+    } catch (const std::bad_alloc &) {
+      close(descriptor);
+      throw;
+    }
     std::uint8_t head[kTgaHeaderSize];
     PictureFormat format =
         SniffPictureFormat(head, source->ReadAt(head, sizeof head, 0));

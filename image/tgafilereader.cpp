@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,7 +45,13 @@ Outcome TgaFileReader::Open(const char *path) {
   const int descriptor = OpenRegularFile(path);
   if (descriptor < 0)
     return Outcome::kCannotOpen;
-  auto opened = std::make_unique<SeekableFileSource>(descriptor);
+  std::unique_ptr<SeekableFileSource> opened;
+  try {
+    opened = std::make_unique<SeekableFileSource>(descriptor);
+  } catch (const std::bad_alloc &) {
+    close(descriptor);
+    return Outcome::kSizeNotSupported;
+  }
   SeekableFileSource *seekable = opened.get();
   const Outcome outcome = Open(std::move(opened));
   file = seekable;

@@ -4,6 +4,7 @@
 // itself, never killed, no temporary file left, the old output as it was.
 
 #include "batch/batchmain.h"
+#include "image/tgafilereader.h"
 #include "tests/support/batchfoldertest.h"
 #include "tests/support/failingallocations.h"
 #include "tests/support/filebytes.h"
@@ -297,6 +298,57 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
             EXPECT_TRUE(out == made) << "not the anaglyph made unhindered";
           }
         });
+}
+
+class OpenFilesTest : public BatchFolderTest {};
+
+// Each allocation of the main thread while files are opened, failed in
+// turn: the open fails as a shortage of memory and the file is closed again.
+TEST_F(OpenFilesTest, FailedAllocationLeavesNoFileOpen) {
+  if (!failingallocations::kAvailable)
+    GTEST_SKIP() << "the address sanitizer brings its own operator new";
+  const std::string left = Write("l.tga", TgaFixture{});
+  const std::string right = Write("r.tga", TgaFixture{});
+  const std::string out = Path("out.tga");
+  const struct {
+    const char *name;
+    // Fails the nth allocation of the open; false when it failed as
+    // anything but a shortage of memory.
+    std::function<bool(long nth)> open;
+  } cases[] = {
+      {"TgaFileReader::Open",
+       [&](long nth) {
+         TgaFileReader reader;
+         failingallocations::Arm(nth, Counted::kThisThread);
+         return reader.Open(left.c_str()) == Outcome::kSizeNotSupported;
+       }},
+      {"tandem-batch, one pair",
+       [&](long nth) {
+         std::vector<std::string> args = {"tandem-batch", left, right, out};
+         std::vector<char *> argv;
+         for (std::string &arg : args)
+           argv.push_back(arg.data());
+         failingallocations::Arm(nth, Counted::kThisThread);
+         const int status =
+             BatchMain(static_cast<int>(argv.size()), argv.data());
+         return status == 0 || status == 6;
+       }},
+  };
+  const auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"),
+                         fs::directory_iterator());
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = openFiles();
+    for (long nth = 1; nth < kMost; ++nth) {
+      const bool failedAsItself = c.open(nth);
+      if (!failingallocations::Disarm())
+        break;
+      EXPECT_TRUE(failedAsItself) << "allocation " << nth;
+      EXPECT_EQ(openFiles(), before) << "allocation " << nth;
+    }
+  }
 }
 
 } // namespace
