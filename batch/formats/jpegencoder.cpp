@@ -3,6 +3,7 @@
 #include "batch/formats/jpegmetadata.h"
 
 #include <algorithm>
+#include <cstring>
 #include <turbojpeg.h>
 
 namespace {
@@ -46,6 +47,14 @@ std::size_t AfterJfif(const unsigned char *jpeg, std::size_t size) {
   return std::min(size, kStart + 2 + length);
 }
 
+// libjpeg's JERR_OUT_OF_MEMORY is the encoder's own memory running out.
+EncodeStatus CompressorFailure(tjhandle handle) {
+  const char *reason = tjGetErrorStr2(handle);
+  if (std::strncmp(reason, "Insufficient memory", 19) == 0)
+    return MemoryShort();
+  return EncoderFailed(reason);
+}
+
 } // namespace
 
 EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink, int quality,
@@ -54,14 +63,15 @@ EncodeStatus EncodeJpeg(const PictureView &picture, ByteSink &sink, int quality,
   if (quality < 1 || quality > 100)
     return EncoderFailed("JPEG quality must be 1 to 100");
   Compressor compressor;
+  // TurboJPEG fails to make a handle only when it has no memory.
   if (!compressor.handle)
-    return EncoderFailed(tjGetErrorStr2(nullptr));
+    return MemoryShort();
   const int format = picture.bytesPerPixel == 4 ? TJPF_BGRX : TJPF_BGR;
   if (tjCompress2(compressor.handle, picture.pixels, picture.width,
                   static_cast<int>(picture.pitch), picture.height, format,
                   &compressor.jpeg, &compressor.size,
                   TurboSubsampling(subsampling), quality, 0) != 0)
-    return EncoderFailed(tjGetErrorStr2(compressor.handle));
+    return CompressorFailure(compressor.handle);
   const std::size_t head = AfterJfif(compressor.jpeg, compressor.size);
   const std::vector<std::uint8_t> segments =
       JpegSegmentBytes(JpegMetadataSegments(metadata));

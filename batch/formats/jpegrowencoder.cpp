@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <vector>
 
 namespace {
@@ -66,7 +68,12 @@ struct JpegRowEncoder::State {
   }
 
   EncodeStatus Failed() {
-    failure = sinkFailed ? SinkFailed() : EncoderFailed(message);
+    if (sinkFailed)
+      failure = SinkFailed();
+    else if (errors.msg_code == JERR_OUT_OF_MEMORY)
+      failure = MemoryShort();
+    else
+      failure = EncoderFailed(message);
     return failure;
   }
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,21 +28,8 @@ protected:
     right = Path("in/a_R.tga");
   }
 
-  // The preload reaches tandem-batch through the environment RunBatch
-  // passes on; the sanitizers' runtime then does not come first, which they
-  // allow when told.
   BatchRun FailingSyncs(const std::vector<std::string> &args) {
-    const char *sanitizers = std::getenv("ASAN_OPTIONS");
-    const std::string before = sanitizers ? sanitizers : "";
-    setenv("LD_PRELOAD", FAILING_SYNC_LIBRARY, 1);
-    setenv("ASAN_OPTIONS", (before + ":verify_asan_link_order=0").c_str(), 1);
-    const BatchRun run = Batch(args);
-    unsetenv("LD_PRELOAD");
-    if (sanitizers)
-      setenv("ASAN_OPTIONS", before.c_str(), 1);
-    else
-      unsetenv("ASAN_OPTIONS");
-    return run;
+    return BatchPreloading(FAILING_SYNC_LIBRARY, args);
   }
 
   // The names in the folder that start with `prefix`.

@@ -29,6 +29,23 @@ protected:
   BatchRun Batch(const std::vector<std::string> &args) const {
     return RunBatch(folder, args);
   }
+  // The same with `library` preloaded into tandem-batch, through the
+  // environment RunBatch passes on; the sanitizers' runtime then does not
+  // come first, which they allow when told.
+  BatchRun BatchPreloading(const char *library,
+                           const std::vector<std::string> &args) const {
+    const char *sanitizers = std::getenv("ASAN_OPTIONS");
+    const std::string before = sanitizers ? sanitizers : "";
+    setenv("LD_PRELOAD", library, 1);
+    setenv("ASAN_OPTIONS", (before + ":verify_asan_link_order=0").c_str(), 1);
+    const BatchRun run = Batch(args);
+    unsetenv("LD_PRELOAD");
+    if (sanitizers)
+      setenv("ASAN_OPTIONS", before.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+    return run;
+  }
   // The fixture written as this name in the folder, folders made on the
   // way; gives its path.
   std::string Write(const std::string &name, const TgaFixture &fixture) {
