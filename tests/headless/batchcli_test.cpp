@@ -116,10 +116,10 @@ TEST_F(BatchCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
   } cases[] = {
       {{}, "missing LEFT, RIGHT or OUT"},
       {{l}, "missing LEFT, RIGHT or OUT"},
-      {{l, r, Path("o.bmp")}, "not a .tga, .png, .jpg or .jpeg name"},
-      {{l, r, Path("o")}, "not a .tga, .png, .jpg or .jpeg name"},
+      {{l, r, Path("o.bmp")}, "not a .tga, .png, .jpg, .jpeg, .mpo or .jps name"},
+      {{l, r, Path("o")}, "not a .tga, .png, .jpg, .jpeg, .mpo or .jps name"},
       {{"--format", "png", l, r, o}, "--format does not match the name"},
-      {{"--format", "gif", l, r, "-"}, "--format: not tga, png or jpeg: 'gif'"},
+      {{"--format", "gif", l, r, "-"}, "--format: not tga, png, jpeg, mpo or jps: 'gif'"},
       {{"--quality", "0", l, r, Path("o.jpg")}, "--quality: not a number"},
       {{"--split", l, r, o, "-"}, "--split writes files"},
       {{"--dir", Path("."), Path("out"), "--split"},
