@@ -345,6 +345,19 @@ TEST_F(BatchStereoOutputsTest, StereoFilesWrittenReadBackAsTheirEyes) {
     EXPECT_TRUE(Near(Pillow(Path("back_l.tga")), Pillow(Path("want_l.tga"))));
     EXPECT_TRUE(Near(Pillow(Path("back_r.tga")), Pillow(Path("want_r.tga"))));
   }
+  // Lined up by --auto, and cropped, as --split lines them up.
+  const std::string samples = LUMIVEX_SOURCE_DIR "/samples/";
+  const std::vector<std::string> pair{samples + "aloe_L.jpg",
+                                      samples + "aloe_R.jpg"};
+  for (const char *out : {"o.mpo", "o.jps"}) {
+    SCOPED_TRACE(out);
+    Made(Joined(Joined({"--auto", "--quality", "100"}, pair), {Path(out)}));
+    Made({"--split", Path(out), Path("back_l.tga"), Path("back_r.tga")});
+    Made(Joined(Joined({"--auto", "--split"}, pair),
+                {Path("want_l.tga"), Path("want_r.tga")}));
+    EXPECT_TRUE(Near(Pillow(Path("back_l.tga")), Pillow(Path("want_l.tga"))));
+    EXPECT_TRUE(Near(Pillow(Path("back_r.tga")), Pillow(Path("want_r.tga"))));
+  }
   // The eyes as they are: each in its own place.
   Made({Path("l.tga"), Path("r.tga"), Path("o.mpo")});
   Made({"--split", Path("o.mpo"), Path("back_l.tga"), Path("back_r.tga")});
