@@ -1,10 +1,12 @@
 #include "batch/writertable.h"
 
+#include "batch/formats/jpegmetadata.h"
 #include "batch/formats/pngencoder.h"
 #include "batch/jpegrowswriter.h"
 #include "batch/mporowswriter.h"
 #include "batch/picturerows.h"
 #include "batch/picturesaver.h"
+#include "batch/stripedjpegwriter.h"
 #include "batch/tgarows.h"
 #include "image/tgacodec.h"
 
@@ -65,6 +67,19 @@ std::uint64_t MpoBytes(const SaveSettings &, std::int64_t columns,
   return MpoRowsBytes(columns);
 }
 
+// Twice as wide as an eye: encoded in stripes on several threads.
+EncodeStatus JpsRows(const PictureRows &picture, const SaveSettings &settings,
+                     ByteSink &sink) {
+  return EncodeJpegStripes(picture, sink, settings.quality,
+                           settings.subsampling,
+                           JpegMetadataSegments(settings.metadata));
+}
+
+std::uint64_t JpsBytes(const SaveSettings &, std::int64_t columns,
+                       std::int64_t) {
+  return JpegStripesBytes(columns);
+}
+
 StereoLayout LeftAboveRight(JpsOrder) { return StereoLayout::kOverUnder; }
 
 // Side by side at full width, the right eye on the left half unless the
@@ -96,7 +111,7 @@ const WriterInfo kWriters[] = {
      MpoRows, nullptr, MpoBytes, nullptr, LeftAboveRight, 2},
     {OutputFormat::kJps,  "JPS",  "jps",  {"jps", nullptr},  65500,
      Layouts{StereoLayout::kAnaglyph}, Methods::Every(), true,
-     JpegRows, nullptr, JpegBytes, nullptr, JpsHalves},
+     JpsRows, nullptr, JpsBytes, nullptr, JpsHalves},
 };
 // clang-format on
 
