@@ -332,8 +332,12 @@ bool AnaglyphMaker::WritesStreamed(const std::string &outPath) const {
   // A file damaged past its first rows fails the pair only once some of the
   // anaglyph is written: not on the standard output, which cannot take
   // them back.
-  return settings.save.format == OutputFormat::kJpeg &&
-         outPath != kStandardOutput;
+  return EncodesJpeg(settings.save.format) && outPath != kStandardOutput;
+}
+
+StereoLayout AnaglyphMaker::Layout() const {
+  return LayoutWritten(settings.save.format, settings.layout,
+                       settings.jpsOrder);
 }
 
 bool AnaglyphMaker::StreamsEyes(const std::string &outPath) const {
@@ -364,7 +368,7 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
   const bool shifted = !settings.autoAlign;
   const LayoutSize laid =
       SizeOfLayout(eye.width, eye.height, shifted ? settings.dx : 0,
-                   shifted ? settings.dy : 0, settings.layout);
+                   shifted ? settings.dy : 0, Layout());
   if (laid.columns == 0)
     return {};
   if (const SaveResult refused =
@@ -377,6 +381,15 @@ PairOutcome AnaglyphMaker::PlanAnaglyph(const EyeFiles &eyes,
   needs.Add(PairMemory::kMaking, encoderBytes, QuotedName(outPath),
             "not enough memory to encode a " +
                 SizeText(laid.columns, laid.rows) + " picture now");
+  // The standard output cannot take back the MP index written before the
+  // pictures' sizes are known: the file is made in memory first, which a
+  // JPEG file's pixels do not outgrow.
+  if (outPath == kStandardOutput && WriterOf(settings.save.format).pictures > 1)
+    needs.Add(PairMemory::kMaking,
+              3 * std::uint64_t(laid.columns) * std::uint64_t(laid.rows),
+              QuotedName(outPath),
+              "not enough memory to hold a " +
+                  SizeText(laid.columns, laid.rows) + " file now");
   return {};
 }
 
@@ -468,14 +481,15 @@ PairOutcome AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
   const AnaglyphComposer composer{
       RowFunctionFor(settings.method, settings.glasses), dx, dy,
       settings.brightness};
-  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer,
-                                  settings.layout, crop);
+  const AnaglyphPipeline pipeline(*left.rows, *right.rows, composer, Layout(),
+                                  crop);
   SaveSettings save = settings.save;
-  // The anaglyph is in sRGB once either eye was converted to it.
+  // The anaglyph is in sRGB once either eye was converted to it; each
+  // picture of a file of several is told its own size.
   if (KeepsMetadata(save) && pipeline.Overlaps())
-    save.metadata =
-        EmbeddedFor(left, left.convertedToSrgb || right.convertedToSrgb,
-                    pipeline.Columns(), pipeline.Rows());
+    save.metadata = EmbeddedFor(
+        left, left.convertedToSrgb || right.convertedToSrgb, pipeline.Columns(),
+        pipeline.Rows() / WriterOf(save.format).pictures);
   // The file written is kept only once every streamed eye has been decoded
   // to its end without a fault, the left eye's checked first.
   PairOutcome damaged;

@@ -142,6 +142,9 @@ private:
   // the decoder reduces.
   bool WritesStreamed(const std::string &outPath) const;
   bool StreamsEyes(const std::string &outPath) const;
+  // The layout of what is written: the one asked for, or the one the
+  // output's writer puts the eyes in itself (an MPO's, a JPS's).
+  StereoLayout Layout() const;
   PairOutcome PlanAnaglyph(const EyeFiles &eyes, const std::string &outPath,
                            PairMemory &needs) const;
   PairOutcome PlanSplit(const EyeFiles &eyes, const std::string &leftOut,

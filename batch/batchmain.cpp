@@ -91,8 +91,17 @@ int Split(const BatchOptions &options, const AnaglyphSettings &settings,
           const Reporting &reporting) {
   const std::size_t inputs = options.InputCount();
   const std::string &leftOut = options.paths[inputs];
-  const std::string &rightOut = options.paths[inputs + 1];
   const PairFiles files = InputsOf(options.paths, inputs);
+  if (options.SplitOutputs() == 1) {
+    // One file that holds both eyes, lined up as they would be split.
+    AnaglyphSettings own = settings;
+    own.save.format = options.FormatFor(leftOut);
+    AnaglyphMaker maker(own);
+    return Report(maker.Make(files, leftOut),
+                  {{}, files, {leftOut}, options.dx, options.dy}, reporting,
+                  false);
+  }
+  const std::string &rightOut = options.paths[inputs + 1];
   AnaglyphMaker maker(settings);
   return Report(maker.Split(files, leftOut, rightOut),
                 {{}, files, {leftOut, rightOut}, options.dx, options.dy},
@@ -105,7 +114,7 @@ std::string ForgottenOutput(const BatchOptions &options) {
       options.paths.size() == 2)
     return MissingOutput(options.paths, "OUT");
   if (options.action == BatchOptions::Action::kSplit &&
-      options.paths.size() == 3)
+      options.paths.size() == 3 && options.SplitOutputs() == 2)
     return MissingOutput(options.paths, "RIGHT-OUT");
   return {};
 }

@@ -20,17 +20,21 @@ constexpr const char *kUsage =
     "       tandem-batch [options] --dir IN OUTDIR\n"
     "       tandem-batch [options] --split STEREO LEFT.tga RIGHT.tga\n"
     "       tandem-batch [options] --split LEFT RIGHT LEFT.tga RIGHT.tga\n"
+    "       tandem-batch [options] --split STEREO | LEFT RIGHT OUT.mpo\n"
     "       tandem-batch [options] --auto-only LEFT RIGHT | STEREO\n"
     "\n"
     "Makes the red/cyan anaglyph of a stereo pair: two pictures LEFT and\n"
     "RIGHT (TGA, JPEG or PNG, each told by its first bytes), or one STEREO\n"
     "file holding both eyes (MPO, or a side-by-side JPS). OUT is written as\n"
     "its extension says: .tga (byte for byte the file that \"Save 3d \"\n"
-    "writes in Tandem), .png, .jpg or .jpeg; - writes it to the standard\n"
+    "writes in Tandem), .png, .jpg or .jpeg, or as the two eyes themselves:\n"
+    ".mpo (a stereo MPO file, left eye first) or .jps (side by side, the\n"
+    "right eye on the left half); - writes it to the standard\n"
     "output in the --format given. With --dir, makes OUTDIR/NAME_3D.EXT for\n"
     "every NAME_L.EXT and NAME_R.EXT, NAME.mpo and NAME.jps in IN (the letter\n"
     "and the extensions in any case), several pairs at once. --split writes\n"
-    "the two eyes as files the window loads, lined up as the options say.\n"
+    "the two eyes as files the window loads, lined up as the options say,\n"
+    "or into one .mpo or .jps file.\n"
     "Long options may be shortened to any unambiguous start (--col).\n"
     "\n"
     "Options:\n"
@@ -79,14 +83,16 @@ constexpr const char *kUsage =
     "  --jobs N            with --dir, make at most N pairs at once\n"
     "                      (default: one per core)\n"
     "  --verbose           with --dir, name the files it passes over\n"
-    "  --format F          tga, png or jpeg: the format of - and of the files\n"
+    "  --format F          tga, png, jpeg, mpo or jps: the format of - and of\n"
+    "                      the files\n"
     "                      --dir makes (default: - is tga; with --dir, each\n"
     "                      pair's own kind, JPEG for JPEG, MPO and JPS)\n"
     "  --quality Q         JPEG quality, 1 to 100 (default 92)\n"
     "  --subsampling S     JPEG colour resolution: 444 (full, the default),\n"
     "                      422 (half as wide) or 420 (half as wide and high)\n"
-    "  --jps-parallel      a JPS file holds the left eye on its left half\n"
-    "                      (by default the right eye is there, cross-eyed)\n"
+    "  --jps-parallel      a JPS file, read or written, holds the left eye on\n"
+    "                      its left half (by default the right eye is there,\n"
+    "                      cross-eyed)\n"
     "  --strip             write no EXIF block or colour profile (a JPEG or\n"
     "                      PNG file keeps the left eye's by default)\n"
     "  -h, --help          print this text\n"
@@ -382,7 +388,7 @@ std::size_t BatchOptions::InputCount() const {
   case Action::kMakeOne:
     return paths.size() - 1;
   case Action::kSplit:
-    return paths.size() - 2;
+    return paths.size() - SplitOutputs();
   case Action::kAutoOnly:
     return paths.size();
   default:
@@ -552,10 +558,19 @@ std::string BatchOptions::ParseWindow(ArgumentList &arguments) {
 std::string BatchOptions::CheckPaths() const {
   // The fewest and the most paths each action takes; --auto-only takes the
   // eyes alone.
-  const std::size_t fewest = folder ? 2 : split ? 3 : autoOnly ? 1 : 2;
-  const std::size_t most = folder ? 2 : split ? 4 : autoOnly ? 2 : 3;
+  const std::size_t splitOutputs = split ? SplitOutputs() : 0;
+  const std::size_t fewest = folder     ? 2
+                             : split    ? 1 + splitOutputs
+                             : autoOnly ? 1
+                                        : 2;
+  const std::size_t most = folder     ? 2
+                           : split    ? 2 + splitOutputs
+                           : autoOnly ? 2
+                                      : 3;
   if (paths.size() < fewest)
-    return folder  ? "--dir needs IN and OUTDIR"
+    return folder              ? "--dir needs IN and OUTDIR"
+           : splitOutputs == 1 ? "--split needs STEREO or LEFT RIGHT before " +
+                                     Shown(paths.back())
            : split ? "--split needs STEREO LEFT RIGHT, or LEFT RIGHT and "
                      "the two files to write"
                    : "missing LEFT, RIGHT or OUT (or STEREO OUT)";
@@ -575,7 +590,7 @@ std::string BatchOptions::CheckPaths() const {
 std::string BatchOptions::CheckOutputNames() const {
   if (folder || autoOnly)
     return {};
-  const std::size_t outputs = split ? 2 : 1;
+  const std::size_t outputs = split ? SplitOutputs() : 1;
   for (std::size_t i = paths.size() - outputs; i < paths.size(); ++i) {
     const std::string &out = paths[i];
     if (out == "-") {
@@ -589,6 +604,9 @@ std::string BatchOptions::CheckOutputNames() const {
              " name (or - for the standard output)";
     if (format && *format != *named)
       return "--format does not match the name " + Shown(out);
+    if (outputs == 2 && WriterOf(*named).ownLayout)
+      return Shown(out) + ": " + NameWithArticle(*named) +
+             " file holds both eyes: give it as --split's one output";
   }
   return {};
 }
@@ -610,6 +628,10 @@ std::string BatchOptions::CheckReach() const {
       if (reach.anaglyphOnly && layout != StereoLayout::kAnaglyph)
         return name + " has no effect with --layout " +
                StereoLayoutName(layout) + ": each eye keeps its own colours";
+      if (reach.anaglyphOnly)
+        if (const std::string eyes = EyesWritten(); !eyes.empty())
+          return name + " has no effect on " + eyes +
+                 ", made of the two eyes, not an anaglyph";
       if (reach.jpegOnly)
         if (const std::string none = NoJpegWritten(); !none.empty())
           return name + " has no effect on " + none + ": it is for JPEG files";
@@ -622,21 +644,47 @@ std::string BatchOptions::CheckReach() const {
 
 std::string BatchOptions::NoJpegWritten() const {
   if (action == Action::kMakeFolder) {
-    if (!format || *format == OutputFormat::kJpeg)
+    if (!format || EncodesJpeg(*format))
       return {};
     return std::string("the ") + WriterOf(*format).name +
            " files --format asks for";
   }
-  const std::size_t outputs = split ? 2 : 1;
+  const std::size_t outputs = split ? SplitOutputs() : 1;
   std::string named;
   for (std::size_t i = paths.size() - outputs; i < paths.size(); ++i) {
     const OutputFormat written = FormatFor(paths[i]);
-    if (written == OutputFormat::kJpeg)
+    if (EncodesJpeg(written))
       return {};
     named += (named.empty() ? "" : " and ") +
              (paths[i] == "-" ? std::string("the standard output")
                               : Shown(paths[i])) +
-             ", a " + WriterOf(written).name + " file";
+             ", " + NameWithArticle(written) + " file";
   }
   return named;
+}
+
+std::size_t BatchOptions::SplitOutputs() const {
+  // Four paths are two eyes and their two files.
+  if (!paths.empty() && paths.size() < 4 && paths.back() != "-")
+    if (const std::optional<OutputFormat> named = FormatOfName(paths.back()))
+      if (WriterOf(*named).ownLayout)
+        return 1;
+  return 2;
+}
+
+std::string BatchOptions::EyesWritten() const {
+  if (action == Action::kMakeFolder) {
+    if (!format || !WriterOf(*format).ownLayout)
+      return {};
+    return std::string("the ") + WriterOf(*format).name +
+           " files --format asks for";
+  }
+  if (action != Action::kMakeOne)
+    return {};
+  const std::string &out = paths.back();
+  const WriterInfo &writer = WriterOf(FormatFor(out));
+  if (!writer.ownLayout)
+    return {};
+  return (out == "-" ? std::string("the standard output") : Shown(out)) + ", " +
+         NameWithArticle(writer.format) + " file";
 }

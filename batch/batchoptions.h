@@ -64,6 +64,10 @@ struct BatchOptions {
   OutputFormat FormatFor(const std::string &path) const;
   // How many of the paths are pictures to read (the rest are written).
   std::size_t InputCount() const;
+  // What --split writes: one file, when the last of at most three paths
+  // names a format that holds both eyes (.mpo, .jps), else the two eyes'
+  // files.
+  std::size_t SplitOutputs() const;
 
   // Empty when the arguments are sound; otherwise what is wrong with them,
   // in one line.
@@ -81,6 +85,9 @@ private:
   std::string CheckReach() const;
   // Empty when a JPEG file may be written; else the files that are not.
   std::string NoJpegWritten() const;
+  // Empty unless the file made holds the two eyes as they are, not an
+  // anaglyph; else that file, as a message names it.
+  std::string EyesWritten() const;
 
   bool folder = false;
   bool split = false;

@@ -1,6 +1,5 @@
 #include "batch/jpegrowswriter.h"
 
-#include "batch/formats/jpegmetadata.h"
 #include "batch/formats/jpegrowencoder.h"
 #include "batch/orderedbands.h"
 #include "batch/picturerows.h"
@@ -19,6 +18,13 @@ constexpr int kMakers = 2;
 EncodeStatus EncodeJpegRows(const PictureRows &picture, ByteSink &sink,
                             int quality, ChromaSubsampling subsampling,
                             const EmbeddedMetadata &metadata) {
+  return EncodeJpegRows(picture, sink, quality, subsampling,
+                        JpegMetadataSegments(metadata));
+}
+
+EncodeStatus EncodeJpegRows(const PictureRows &picture, ByteSink &sink,
+                            int quality, ChromaSubsampling subsampling,
+                            const std::vector<JpegMarkerSegment> &segments) {
   const int rows = picture.rows;
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(picture.columns);
   JpegRowEncoder encoder;
@@ -26,7 +32,7 @@ EncodeStatus EncodeJpegRows(const PictureRows &picture, ByteSink &sink,
       encoder.Start(picture.columns, rows, sink, quality, subsampling);
   if (!status.ok)
     return status;
-  for (const JpegMarkerSegment &segment : JpegMetadataSegments(metadata))
+  for (const JpegMarkerSegment &segment : segments)
     if (status = encoder.AddSegment(segment.marker, segment.payload.data(),
                                     segment.payload.size());
         !status.ok)

@@ -4,8 +4,10 @@
 #include "batch/formats/chromasubsampling.h"
 #include "batch/formats/embeddedmetadata.h"
 #include "batch/formats/encodestatus.h"
+#include "batch/formats/jpegmetadata.h"
 
 #include <cstdint>
+#include <vector>
 
 class ByteSink;
 struct PictureRows;
@@ -19,6 +21,10 @@ struct PictureRows;
 EncodeStatus EncodeJpegRows(const PictureRows &picture, ByteSink &sink,
                             int quality, ChromaSubsampling subsampling,
                             const EmbeddedMetadata &metadata = {});
+// The same with `segments` after its JFIF segment.
+EncodeStatus EncodeJpegRows(const PictureRows &picture, ByteSink &sink,
+                            int quality, ChromaSubsampling subsampling,
+                            const std::vector<JpegMarkerSegment> &segments);
 
 // What EncodeJpegRows holds for a picture `columns` wide.
 std::uint64_t JpegRowsBytes(std::int64_t columns);

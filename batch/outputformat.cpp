@@ -53,7 +53,17 @@ std::string ExtensionOf(OutputFormat format) {
 
 const char *NameOf(OutputFormat format) { return WriterOf(format).name; }
 
+std::string NameWithArticle(OutputFormat format) {
+  const char *name = NameOf(format);
+  return std::string(name[0] == 'M' ? "an " : "a ") + name;
+}
+
 std::int64_t MaxSideOf(OutputFormat format) { return WriterOf(format).maxSide; }
+
+bool EncodesJpeg(OutputFormat format) {
+  return format == OutputFormat::kJpeg || format == OutputFormat::kMpo ||
+         format == OutputFormat::kJps;
+}
 
 std::string FormatNames() {
   std::vector<std::string> names;

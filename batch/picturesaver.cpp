@@ -61,12 +61,16 @@ PictureRows RowsOf(const EyeRows &eye) {
 SaveResult CheckPictureSize(OutputFormat format, std::int64_t columns,
                             std::int64_t rows) {
   const WriterInfo &writer = WriterOf(format);
-  if (columns <= writer.maxSide && rows <= writer.maxSide)
+  // A file of several pictures holds each of them within the limit.
+  const std::int64_t pictureRows = rows / writer.pictures;
+  if (columns <= writer.maxSide && pictureRows <= writer.maxSide)
     return {};
   return {Outcome::kWriteFailed,
-          "the picture would be " + std::to_string(columns) + " x " +
-              std::to_string(rows) + " pixels, more than a " + writer.name +
-              " file holds (" + std::to_string(writer.maxSide) + " a side)"};
+          std::string(writer.pictures > 1 ? "each picture" : "the picture") +
+              " would be " + std::to_string(columns) + " x " +
+              std::to_string(pictureRows) + " pixels, more than " +
+              NameWithArticle(format) + " file holds (" +
+              std::to_string(writer.maxSide) + " a side)"};
 }
 
 SaveResult CheckAnaglyph(const AnaglyphPipeline &pipeline,

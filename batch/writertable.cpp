@@ -1,9 +1,12 @@
 #include "batch/writertable.h"
 
+#include "batch/formats/jpegmetadata.h"
 #include "batch/formats/pngencoder.h"
 #include "batch/jpegrowswriter.h"
+#include "batch/mporowswriter.h"
 #include "batch/picturerows.h"
 #include "batch/picturesaver.h"
+#include "batch/stripedjpegwriter.h"
 #include "batch/tgarows.h"
 #include "image/tgacodec.h"
 
@@ -51,6 +54,41 @@ std::uint64_t JpegBytes(const SaveSettings &, std::int64_t columns,
   return JpegRowsBytes(columns);
 }
 
+// The two eyes as two pictures, the left eye's first: the rows of the
+// over-under layout, its halves encoded one after the other.
+EncodeStatus MpoRows(const PictureRows &picture, const SaveSettings &settings,
+                     ByteSink &sink) {
+  return EncodeMpoRows(picture, sink, settings.quality, settings.subsampling,
+                       settings.metadata);
+}
+
+std::uint64_t MpoBytes(const SaveSettings &, std::int64_t columns,
+                       std::int64_t) {
+  return MpoRowsBytes(columns);
+}
+
+// Twice as wide as an eye: encoded in stripes on several threads.
+EncodeStatus JpsRows(const PictureRows &picture, const SaveSettings &settings,
+                     ByteSink &sink) {
+  return EncodeJpegStripes(picture, sink, settings.quality,
+                           settings.subsampling,
+                           JpegMetadataSegments(settings.metadata));
+}
+
+std::uint64_t JpsBytes(const SaveSettings &, std::int64_t columns,
+                       std::int64_t) {
+  return JpegStripesBytes(columns);
+}
+
+StereoLayout LeftAboveRight(JpsOrder) { return StereoLayout::kOverUnder; }
+
+// Side by side at full width, the right eye on the left half unless the
+// order is parallel.
+StereoLayout JpsHalves(JpsOrder order) {
+  return order == JpsOrder::kParallel ? StereoLayout::kSideBySide
+                                      : StereoLayout::kCrossEyed;
+}
+
 using Layouts = EnumSet<StereoLayout>;
 using Methods = EnumSet<AnaglyphMethod>;
 
@@ -68,6 +106,12 @@ const WriterInfo kWriters[] = {
     {OutputFormat::kJpeg, "JPEG", "jpeg", {"jpg", "jpeg"},   65500,
      Layouts::Every(), Methods::Every(), true,
      JpegRows, nullptr, JpegBytes, nullptr},
+    {OutputFormat::kMpo,  "MPO",  "mpo",  {"mpo", nullptr},  65500,
+     Layouts{StereoLayout::kAnaglyph}, Methods::Every(), true,
+     MpoRows, nullptr, MpoBytes, nullptr, LeftAboveRight, 2},
+    {OutputFormat::kJps,  "JPS",  "jps",  {"jps", nullptr},  65500,
+     Layouts{StereoLayout::kAnaglyph}, Methods::Every(), true,
+     JpsRows, nullptr, JpsBytes, nullptr, JpsHalves},
 };
 // clang-format on
 
@@ -82,11 +126,18 @@ const WriterInfo &WriterOf(OutputFormat format) {
   return found != std::end(kWriters) ? *found : kWriters[0];
 }
 
+StereoLayout LayoutWritten(OutputFormat format, StereoLayout asked,
+                           JpsOrder order) {
+  const WriterInfo &writer = WriterOf(format);
+  return writer.ownLayout ? writer.ownLayout(order) : asked;
+}
+
 std::string WhyNotAccepted(const WriterInfo &writer, StereoLayout layout,
                            AnaglyphMethod method) {
   if (!writer.layouts.Has(layout))
     return std::string("--layout ") + StereoLayoutName(layout) +
-           " cannot be written as " + writer.name;
+           " cannot be written as " + writer.name +
+           (writer.ownLayout ? ", which lays the eyes out itself" : "");
   if (layout == StereoLayout::kAnaglyph && !writer.methods.Has(method))
     return std::string("--method ") + AnaglyphMethodName(method) +
            " cannot be written as " + writer.name;

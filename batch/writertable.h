@@ -4,6 +4,7 @@
 #include "anaglyph/anaglyphmethod.h"
 #include "batch/enumset.h"
 #include "batch/formats/encodestatus.h"
+#include "batch/formats/stereodecoder.h"
 #include "batch/outputformat.h"
 #include "batch/pictureview.h"
 #include "batch/stereolayout.h"
@@ -49,11 +50,23 @@ struct WriterInfo {
   // The size of the file of a columns x rows picture; null for a format
   // whose size is known only once it is written.
   std::uint64_t (*fileSize)(std::int64_t columns, std::int64_t rows);
+  // The layout a writer of both eyes puts them in itself, whatever --layout
+  // says (which it refuses but for the default); null for one that writes
+  // the layout asked for.
+  StereoLayout (*ownLayout)(JpsOrder order) = nullptr;
+  // How many pictures the file holds, the laid-out rows cut into as many
+  // from the top, each of them within maxSide.
+  int pictures = 1;
 };
 
 // Every writer, TGA (the default) first.
 std::span<const WriterInfo> Writers();
 const WriterInfo &WriterOf(OutputFormat format);
+
+// The layout the eyes are written in as `format`: its writer's own, else
+// the one asked for.
+StereoLayout LayoutWritten(OutputFormat format, StereoLayout asked,
+                           JpsOrder order);
 
 // Why `writer` cannot hold a picture made in `layout` (an anaglyph made
 // with `method`), naming the conflict as a usage error says it; empty when

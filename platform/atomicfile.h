@@ -48,6 +48,10 @@ public:
   // False when the content could not be written; then every later Write and
   // the Commit fail too.
   bool Write(const void *data, std::size_t size) override;
+  // Bytes already written may be written again, before the Commit.
+  bool Rewritable() const override { return true; }
+  bool Rewrite(std::uint64_t offset, const void *data,
+               std::size_t size) override;
   // Makes the content the file's. On failure, which includes fewer bytes
   // written than Open was given, a target being replaced is untouched.
   bool Commit();

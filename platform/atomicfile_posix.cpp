@@ -351,6 +351,31 @@ bool AtomicFileWriter::Write(const void *data, std::size_t size) {
   return !failed;
 }
 
+bool AtomicFileWriter::Rewrite(std::uint64_t offset, const void *data,
+                               std::size_t size) {
+  if (descriptor < 0 || failed || offset > written || size > written - offset)
+    return false;
+  if (inPlace && declaredSize == kUnknownSize) {
+    pending.replace(offset, size, static_cast<const char *>(data), size);
+    return true;
+  }
+  const char *bytes = static_cast<const char *>(data);
+  while (size > 0) {
+    const ssize_t count =
+        pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0) {
+      failed = true;
+      return Failed(count < 0 ? errno : ENOSPC);
+    }
+    bytes += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return true;
+}
+
 bool AtomicFileWriter::WriteOut(const void *data, std::size_t size) {
   const char *bytes = static_cast<const char *>(data);
   while (size > 0) {

@@ -3,6 +3,7 @@
 
 #include "platform/bytesink.h"
 
+#include <cstdint>
 #include <string>
 
 // Collects what is written in memory.
@@ -10,6 +11,14 @@ class MemoryByteSink : public ByteSink {
 public:
   bool Write(const void *data, std::size_t size) override {
     bytes.append(static_cast<const char *>(data), size);
+    return true;
+  }
+  bool Rewritable() const override { return true; }
+  bool Rewrite(std::uint64_t offset, const void *data,
+               std::size_t size) override {
+    if (offset > bytes.size() || size > bytes.size() - offset)
+      return false;
+    bytes.replace(offset, size, static_cast<const char *>(data), size);
     return true;
   }
 

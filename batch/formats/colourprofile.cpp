@@ -37,6 +37,24 @@ bool KeepsEveryColour(cmsHTRANSFORM transform) {
   return true;
 }
 
+// Little CMS dates a profile it makes by the clock: the same eyes would
+// give a file that differs from second to second. Its header's date (six
+// big-endian 16-bit fields at byte 24) is given the day sRGB was published
+// instead, where no profile ID (an MD5 sum of the header too) is set.
+void FixCreationDate(ColourProfile &profile) {
+  constexpr std::size_t kDate = 24;
+  constexpr std::size_t kId = 84;
+  constexpr std::uint16_t kPublished[6] = {1999, 10, 18, 0, 0, 0};
+  if (profile.size() < kId + 16 ||
+      std::any_of(profile.begin() + kId, profile.begin() + kId + 16,
+                  [](std::uint8_t byte) { return byte != 0; }))
+    return;
+  for (int i = 0; i < 6; ++i) {
+    profile[kDate + 2 * i] = static_cast<std::uint8_t>(kPublished[i] >> 8);
+    profile[kDate + 2 * i + 1] = static_cast<std::uint8_t>(kPublished[i]);
+  }
+}
+
 } // namespace
 
 std::string ProfileProblem(const ColourProfile &profile) {
@@ -90,6 +108,7 @@ const ColourProfile &SrgbProfile() {
     saved.resize(bytes);
     if (!cmsSaveProfileToMem(profile.Get(), saved.data(), &bytes))
       saved.clear();
+    FixCreationDate(saved);
     return saved;
   }();
   return srgb;

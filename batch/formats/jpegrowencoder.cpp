@@ -86,7 +86,8 @@ JpegRowEncoder::~JpegRowEncoder() {
 }
 
 EncodeStatus JpegRowEncoder::Start(int width, int height, ByteSink &sink,
-                                   int quality, ChromaSubsampling subsampling) {
+                                   int quality, ChromaSubsampling subsampling,
+                                   int restartRows) {
   if (quality < 1 || quality > 100)
     return state->failure = EncoderFailed("JPEG quality must be 1 to 100");
   State &s = *state;
@@ -118,6 +119,7 @@ EncodeStatus JpegRowEncoder::Start(int width, int height, ByteSink &sink,
   s.info.comp_info[0].v_samp_factor = halfHeight ? 2 : 1;
   for (int c = 1; c < 3; ++c)
     s.info.comp_info[c].h_samp_factor = s.info.comp_info[c].v_samp_factor = 1;
+  s.info.restart_in_rows = restartRows;
   jpeg_start_compress(&s.info, TRUE);
   return {};
 }

@@ -22,9 +22,10 @@ public:
   JpegRowEncoder &operator=(const JpegRowEncoder &) = delete;
 
   // Begins a width x height picture at `quality` (1 to 100), its colour kept
-  // as `subsampling` says, written to `sink`.
+  // as `subsampling` says, written to `sink`; with `restartRows`, a restart
+  // marker after every so many rows of MCUs.
   EncodeStatus Start(int width, int height, ByteSink &sink, int quality,
-                     ChromaSubsampling subsampling);
+                     ChromaSubsampling subsampling, int restartRows = 0);
   // Adds a marker segment (an APPn's marker and payload) to the file's
   // header: after Start, before the first row.
   EncodeStatus AddSegment(int marker, const std::uint8_t *data,

@@ -65,6 +65,49 @@ TEST_F(AtomicFileWriterTest, ReplacesWholeFileAndKeepsItsPermissions) {
   EXPECT_EQ(Entries(), onlyTarget);
 }
 
+// Bytes already written can be written again before the Commit, on every
+// path: a new file, one replaced, one written in place (another hard link
+// to it) with its size given or held until the Commit; never past what was
+// written.
+TEST_F(AtomicFileWriterTest, BytesWrittenCanBeRewrittenBeforeTheCommit) {
+  const struct {
+    const char *what;
+    bool exists;
+    bool linked;
+    bool sized;
+  } cases[] = {
+      {"a new file", false, false, false},
+      {"a file replaced", true, false, true},
+      {"in place, held", true, true, false},
+      {"in place, its size given", true, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    if (c.exists)
+      WriteBytes(target, "an older content, longer than the new one");
+    if (c.linked)
+      fs::create_hard_link(target, folder + "/link.tga");
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.c_str(),
+                            c.sized ? 12 : AtomicFileWriter::kUnknownSize));
+    EXPECT_TRUE(writer.Rewritable());
+    ASSERT_TRUE(writer.Write("abcdefgh", 8));
+    EXPECT_TRUE(writer.Rewrite(2, "XY", 2));
+    EXPECT_FALSE(writer.Rewrite(7, "XY", 2));
+    EXPECT_FALSE(writer.Rewrite(9, "", 0));
+    ASSERT_TRUE(writer.Write("ijkl", 4));
+    EXPECT_TRUE(writer.Rewrite(0, "01", 2));
+    EXPECT_TRUE(writer.Rewrite(10, "KL", 2));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadBytes(target), "01XYefghijKL");
+    if (c.linked) {
+      EXPECT_EQ(ReadBytes(folder + "/link.tga"), "01XYefghijKL");
+    }
+  }
+}
+
 TEST_F(AtomicFileWriterTest, OddAndLongestNamesAreSavedUnderThemselves) {
   for (const std::string &name :
        {std::string("-n 'quoted' \"too\" \xC3\x84rger \xE7\xAB\x8B.tga"),

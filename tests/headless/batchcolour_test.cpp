@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -139,10 +141,14 @@ TEST_F(BatchColourTest, EyesInProfilesThatDifferAreConvertedToSrgb) {
 // JPEG eyes written as a JPEG file are decoded as their rows are asked for,
 // and converted so: the file is the one made from the eyes decoded whole,
 // as for the standard output.
+// The two runs are made in different seconds of the clock: the sRGB
+// profile a file carries is the same whenever it is made.
 TEST_F(BatchColourTest, JpegEyesReadByRowsAreConvertedAsWholeOnesAre) {
   const BatchRun streamed = Batch({"--colored", Path("p3_L.jpg"),
                                    Path("none_R.jpg"), Path("streamed.jpg")});
   ASSERT_EQ(streamed.status, 0) << streamed.err;
+  for (const std::time_t made = std::time(nullptr); std::time(nullptr) == made;)
+    std::this_thread::yield();
   EXPECT_TRUE(Has(streamed.err, "p3_L.jpg: converted to sRGB from its profile "
                                 "'Display P3'"));
   const BatchRun whole = Batch({"--colored", "--format", "jpeg",

@@ -99,6 +99,16 @@ TEST_F(BatchLayoutsTest,
        "o.jpg",
        "the picture would be 65520 x 1 pixels, more than a JPEG file holds "
        "(65500 a side)"},
+      {{},
+       "widest",
+       "o.jps",
+       "the picture would be 65520 x 1 pixels, more than a JPS file holds "
+       "(65500 a side)"},
+      {{"--jps-parallel"},
+       "widest",
+       "o.jps",
+       "the picture would be 65520 x 1 pixels, more than a JPS file holds "
+       "(65500 a side)"},
       {{"--layout", "sbs", "--dx", "-8"},
        "widest",
        "o.jpeg",
@@ -145,6 +155,14 @@ TEST_F(BatchLayoutsTest,
   EXPECT_EQ(png.outcome, Outcome::kWriteFailed);
   EXPECT_EQ(png.detail, "the picture would be 2147483648 x 1 pixels, more "
                         "than a PNG file holds (2147483647 a side)");
+  // No eyes the tool reads are too large for an MPO file, whose pictures
+  // are one eye each.
+  EXPECT_EQ(CheckPictureSize(OutputFormat::kMpo, 65500, 2 * 65500).outcome,
+            Outcome::kOk);
+  const SaveResult mpo = CheckPictureSize(OutputFormat::kMpo, 3, 2 * 65501);
+  EXPECT_EQ(mpo.outcome, Outcome::kWriteFailed);
+  EXPECT_EQ(mpo.detail, "each picture would be 3 x 65501 pixels, more than "
+                        "an MPO file holds (65500 a side)");
 }
 
 // Each eye's part has the brightness added to every channel, held to 0 and

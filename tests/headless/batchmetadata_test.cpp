@@ -66,6 +66,13 @@ TEST_F(BatchMetadataTest, TheLeftEyesMetadataIsKeptInEveryFormat) {
        27,
        45},
       {{"cam.mpo", "out.jpg"}, "out.jpg", kLeftModel, 32, 48},
+      {{"cam_L.jpg", "cam_R.jpg", "out.mpo"}, "out.mpo", kLeftModel, 32, 48},
+      {{"cam.mpo", "out.jps"}, "out.jps", kLeftModel, 64, 48},
+      {{"--format", "mpo", "--dir", "in", "out"},
+       "out/cam_3D.mpo",
+       kLeftModel,
+       32,
+       48},
       {{"cam.jps", "out.png"}, "out.png", kLeftModel, 32, 48},
       {{"--format", "jpeg", "--dir", "in", "out"},
        "out/cam_3D.jpg",
@@ -100,9 +107,11 @@ TEST_F(BatchMetadataTest, TheLeftEyesMetadataIsKeptInEveryFormat) {
       shown += arg + " ";
     SCOPED_TRACE(shown + "-> " + c.out);
     // File names and folders are in the test's folder.
-    // Coloured where an anaglyph is made: the other layouts and --split
-    // keep each eye's colours and refuse a method.
+    // Coloured where an anaglyph is made: the other layouts, --split and
+    // the files of the two eyes keep each eye's colours and refuse a
+    // method.
     const bool anaglyph =
+        !c.out.ends_with(".mpo") && !c.out.ends_with(".jps") &&
         std::find_if(c.args.begin(), c.args.end(), [](const std::string &arg) {
           return arg == "--layout" || arg == "--split";
         }) == c.args.end();
@@ -152,6 +161,8 @@ TEST_F(BatchMetadataTest, StripLeavesEveryBlockOut) {
        "out/cam_3D.jpg"},
       {{"--split", Path("cam.mpo"), Path("left.png"), Path("right.jpg")},
        "right.jpg"},
+      {{Path("cam_L.jpg"), Path("cam_R.jpg"), Path("out.mpo")}, "out.mpo"},
+      {{Path("cam.mpo"), Path("out.jps")}, "out.jps"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.out);
@@ -165,6 +176,44 @@ TEST_F(BatchMetadataTest, StripLeavesEveryBlockOut) {
           "ExifImageWidth", "ProfileDescription", "ThumbnailLength"})
       EXPECT_EQ(tags.count(tag), 0u) << tag << ": " << tags[tag];
     EXPECT_EQ(tags.count("ImageWidth"), 1u);
+  }
+}
+
+// Both pictures of an MPO file carry the left eye's metadata, each with
+// the size of one eye; --strip leaves it out of both.
+TEST_F(BatchMetadataTest, BothPicturesOfAnMpoFileKeepTheLeftEyes) {
+  for (const bool strip : {false, true}) {
+    SCOPED_TRACE(strip ? "--strip" : "kept");
+    std::vector<std::string> args{Path("cam_L.jpg"), Path("cam_R.jpg"),
+                                  Path("out.mpo")};
+    if (strip)
+      args.insert(args.begin(), "--strip");
+    const BatchRun run = Batch(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string second = Path("second.jpg");
+    const std::string command =
+        "exiftool -b -MPImage2 '" + Path("out.mpo") + "' > '" + second + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const std::string &picture : {Path("out.mpo"), second}) {
+      SCOPED_TRACE(picture);
+      std::map<std::string, std::string> tags = Tags(picture);
+      EXPECT_EQ(tags["ImageWidth"], "32");
+      EXPECT_EQ(tags["ImageHeight"], "48");
+      if (strip) {
+        for (const char *tag : {"Make", "Model", "Orientation",
+                                "ExifImageWidth", "ProfileDescription"})
+          EXPECT_EQ(tags.count(tag), 0u) << tag << ": " << tags[tag];
+        continue;
+      }
+      EXPECT_EQ(tags["Make"], "Lumivex");
+      EXPECT_EQ(tags["Model"], kLeftModel);
+      EXPECT_EQ(tags["DateTimeOriginal"], "2024:05:17 10:20:30");
+      EXPECT_EQ(tags["Orientation"], "1");
+      EXPECT_EQ(tags["ExifImageWidth"], "32");
+      EXPECT_EQ(tags["ExifImageHeight"], "48");
+      EXPECT_EQ(tags.count("ThumbnailLength"), 0u);
+      EXPECT_EQ(tags["ProfileDescription"], kLargeProfile);
+    }
   }
 }
 

@@ -347,9 +347,9 @@ TEST_F(BatchScreenLayoutsTest, ConflictsAreUsageErrorsBeforeAnyFileIsRead) {
        "--glasses: not red-cyan, green-magenta or amber-blue: 'red'"},
       {{"--glasses"}, "--glasses needs a value"},
       {{"--format", "gif", "--dir", Path("in"), Path("out")},
-       "--format: not tga, png or jpeg: 'gif'"},
+       "--format: not tga, png, jpeg, mpo or jps: 'gif'"},
       {{missing, missing, Path("o.gif")},
-       "not a .tga, .png, .jpg or .jpeg name"},
+       "not a .tga, .png, .jpg, .jpeg, .mpo or .jps name"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);

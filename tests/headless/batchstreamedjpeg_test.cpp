@@ -93,6 +93,27 @@ TEST_F(BatchStreamedJpegTest, TheFileIsTheOneOfEyesDecodedWhole) {
       ASSERT_EQ(whole.status, 0) << whole.err;
       EXPECT_TRUE(ReadBytes(Path("out.jpg")) == whole.out);
     }
+  // The files of the two eyes, from the same eyes, the same way.
+  const std::vector<std::string> eyeSettings[] = {
+      {"--dx", "3", "--dy", "-40"},
+      {"--subsampling", "420", "--brightness", "20", "--swap", "--dy", "25"},
+  };
+  for (const char *format : {"mpo", "jps"})
+    for (const auto &pair : pairs)
+      for (const auto &options : eyeSettings) {
+        SCOPED_TRACE(std::string(format) + ", " + pair.what);
+        SCOPED_TRACE(options[1]);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), pair.inputs.begin(), pair.inputs.end());
+        args.push_back(Path(std::string("out.") + format));
+        const BatchRun streamed = Batch(args);
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        args.back() = "-";
+        args.insert(args.begin(), {"--format", format});
+        const BatchRun whole = Batch(args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        EXPECT_TRUE(ReadBytes(Path(std::string("out.") + format)) == whole.out);
+      }
 }
 
 // Damaged past its first rows, cut short, or in CMYK: the status and the
@@ -122,13 +143,23 @@ TEST_F(BatchStreamedJpegTest, ADamagedEyeFailsThePairAsBefore) {
     fs::create_directories(folder);
     const std::string left = WriteFile("l.jpg", c.left);
     const std::string right = WriteFile("r.jpg", c.right);
-    WriteFile("out.jpg", "an older file");
+    for (const char *out : {"out.jpg", "out.mpo", "out.jps"})
+      WriteFile(out, "an older file");
     const std::vector<std::string> before = Names();
     const BatchRun streamed = Batch({left, right, Path("out.jpg")});
     EXPECT_EQ(streamed.status, 12) << streamed.err;
     EXPECT_TRUE(Has(streamed.err, c.words));
     EXPECT_EQ(ReadBytes(Path("out.jpg")), "an older file");
     EXPECT_EQ(Names(), before);
+    // So are the files of the two eyes, the streamed eyes' rows in them.
+    for (const char *out : {"out.mpo", "out.jps"}) {
+      SCOPED_TRACE(out);
+      const BatchRun eyes = Batch({left, right, Path(out)});
+      EXPECT_EQ(eyes.status, 12) << eyes.err;
+      EXPECT_EQ(eyes.err, streamed.err);
+      EXPECT_EQ(ReadBytes(Path(out)), "an older file");
+      EXPECT_EQ(Names(), before);
+    }
     for (const std::vector<std::string> &whole :
          {std::vector<std::string>{"--format", "jpeg", left, right, "-"},
           {left, right, Path("out.tga")}}) {

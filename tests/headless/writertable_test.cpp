@@ -26,10 +26,16 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     const char *extension;
     std::int64_t maxSide;
     bool keepsMetadata;
+    // Writers of both eyes lay them out themselves and take no --layout
+    // but the default.
+    bool ownLayout;
+    int pictures;
   } formats[] = {
-      {OutputFormat::kTga, "TGA", ".tga", 32767, false},
-      {OutputFormat::kPng, "PNG", ".png", 2147483647, true},
-      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true},
+      {OutputFormat::kTga, "TGA", ".tga", 32767, false, false, 1},
+      {OutputFormat::kPng, "PNG", ".png", 2147483647, true, false, 1},
+      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true, false, 1},
+      {OutputFormat::kMpo, "MPO", ".mpo", 65500, true, true, 2},
+      {OutputFormat::kJps, "JPS", ".jps", 65500, true, true, 1},
   };
   ASSERT_EQ(Writers().size(), std::size(formats));
   EXPECT_EQ(Writers()[0].format, OutputFormat::kTga);
@@ -57,17 +63,43 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
       EXPECT_EQ(FormatOfName(std::string("dir.x/a.") + extension), f.format);
       EXPECT_EQ(FormatOfName("A." + Upper(extension)), f.format);
     }
+    EXPECT_EQ(writer.ownLayout != nullptr, f.ownLayout);
+    EXPECT_EQ(writer.pictures, f.pictures);
+    EXPECT_EQ(EncodesJpeg(f.format),
+              f.keepsMetadata && f.format != OutputFormat::kPng);
     for (const StereoLayoutEntry &layout : StereoLayouts())
       for (const AnaglyphMethodEntry &method : AnaglyphMethods())
-        EXPECT_EQ(WhyNotAccepted(writer, layout.layout, method.method), "")
+        EXPECT_EQ(WhyNotAccepted(writer, layout.layout, method.method).empty(),
+                  !f.ownLayout || layout.layout == StereoLayout::kAnaglyph)
             << layout.name << " " << method.name;
   }
+  // An MPO file holds the left eye's picture, then the right eye's; a JPS
+  // file the two side by side, cross-eyed unless they are parallel.
+  const struct {
+    OutputFormat format;
+    JpsOrder order;
+    StereoLayout laid;
+  } layouts[] = {
+      {OutputFormat::kMpo, JpsOrder::kCrossEyed, StereoLayout::kOverUnder},
+      {OutputFormat::kMpo, JpsOrder::kParallel, StereoLayout::kOverUnder},
+      {OutputFormat::kJps, JpsOrder::kCrossEyed, StereoLayout::kCrossEyed},
+      {OutputFormat::kJps, JpsOrder::kParallel, StereoLayout::kSideBySide},
+      {OutputFormat::kJpeg, JpsOrder::kParallel, StereoLayout::kRows},
+      {OutputFormat::kPng, JpsOrder::kCrossEyed, StereoLayout::kRows},
+  };
+  for (const auto &l : layouts)
+    EXPECT_EQ(LayoutWritten(l.format, StereoLayout::kRows, l.order), l.laid)
+        << NameOf(l.format);
+  EXPECT_EQ(WhyNotAccepted(WriterOf(OutputFormat::kMpo),
+                           StereoLayout::kSideBySide, AnaglyphMethod::kGray),
+            "--layout sbs cannot be written as MPO, which lays the eyes out "
+            "itself");
   for (const char *name : {"a.gif", "a", "a.tga/b", ".tga.", "tga"})
     EXPECT_FALSE(FormatOfName(name).has_value()) << name;
   for (const char *name : {"", "tgaa", "tif", ".png"})
     EXPECT_FALSE(FormatNamed(name).has_value()) << name;
-  EXPECT_EQ(FormatNames(), "tga, png or jpeg");
-  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg or .jpeg");
+  EXPECT_EQ(FormatNames(), "tga, png, jpeg, mpo or jps");
+  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg, .jpeg, .mpo or .jps");
   // A TGA file's size is known before it is written: its header and pixels.
   EXPECT_EQ(WriterOf(OutputFormat::kTga).fileSize(7, 5), 18u + 3 * 7 * 5);
   EXPECT_EQ(WriterOf(OutputFormat::kPng).fileSize, nullptr);
