@@ -838,13 +838,6 @@ void Timing(const std::string &folder, const std::vector<Tool> &tools,
   }
 }
 
-double LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double load = 0;
-  in >> load;
-  return load;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -886,8 +879,8 @@ int main(int argc, char **argv) {
   const std::string work =
       folder + "/align_bench." + std::to_string(static_cast<long>(getpid()));
   fs::create_directories(work);
-  std::printf("load average at the start: %.1f on %u cores\n", LoadAverage(),
-              std::thread::hardware_concurrency());
+  std::printf("load average at the start: %s on %u cores\n",
+              MachineLoad().c_str(), std::thread::hardware_concurrency());
   const auto wanted = [&](const char *part) {
     return parts.find(part) != std::string::npos;
   };
@@ -917,7 +910,7 @@ int main(int argc, char **argv) {
     CropFigure(maker.cases, tools, work);
   if (wanted("timing"))
     Timing(work, tools, sharedL, sharedR, rounds);
-  std::printf("\nload average at the end: %.1f\n", LoadAverage());
+  std::printf("\nload average at the end: %s\n", MachineLoad().c_str());
   fs::remove_all(work);
   return 0;
 }
