@@ -1,19 +1,16 @@
 // The batch tool under hostile conditions: tight memory and process limits,
 // odd files where pictures should be, names and arguments that mislead.
 
-#include "batch/formats/decodedpicture.h"
-#include "batch/formats/pngencoder.h"
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
-#include "platform/memorybytesink.h"
 #include "tests/support/batchfoldertest.h"
 #include "tests/support/controlgroup.h"
+#include "tests/support/flatpng.h"
 #include "tests/support/measuredbatch.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -65,15 +62,12 @@ TEST_F(BatchFaultsTest, FolderOfUnevenPairsStaysWithinTheGroupLimit) {
 TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
   // TGA files are read row by row and take no memory of their size; PNG
   // files are decoded whole.
-  DecodedPicture flat;
-  ASSERT_TRUE(AllocatePicture(3000, 2000, flat).Ok());
-  std::fill_n(flat.pixels.get(), 3 * 3000 * 2000, std::uint8_t{90});
-  MemoryByteSink png;
-  ASSERT_TRUE(EncodePng(ViewOf(flat), png).ok);
+  const std::string png = FlatPng(3000, 2000);
+  ASSERT_FALSE(png.empty());
   const std::string left = Path("l.png");
   const std::string right = Path("r.png");
-  WriteBytes(left, png.bytes);
-  WriteBytes(right, png.bytes);
+  WriteBytes(left, png);
+  WriteBytes(right, png);
   // Room for one decoded eye, not two; room for both, but little beside.
 #if defined(__SANITIZE_ADDRESS__)
   // Under the address sanitizer, its leak check at the exit needs a little
