@@ -14,6 +14,7 @@
 #include "bench/benchsupport.h"
 #include "tests/align/alignmenterror.h"
 #include "tests/align/stereoeye.h"
+#include "tests/align/surfacepattern.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,17 +58,10 @@ double Quantile(std::vector<double> values, double share) {
   return values[static_cast<std::size_t>(share * (values.size() - 1) + 0.5)];
 }
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-  h ^= h >> 13;
-  h *= 0x5BD1E995u;
-  return h ^ (h >> 15);
-}
-
 // A normally distributed value from two hashes (Box-Muller).
 double Gaussian(std::uint32_t i, std::uint32_t seed) {
-  const double u = ((Hash(i, 1, seed) & 0xFFFFFF) + 1) / 16777217.0;
-  const double v = (Hash(i, 2, seed) & 0xFFFFFF) / 16777216.0;
+  const double u = ((PatternHash(i, 1, seed) & 0xFFFFFF) + 1) / 16777217.0;
+  const double v = (PatternHash(i, 2, seed) & 0xFFFFFF) / 16777216.0;
   return std::sqrt(-2 * std::log(u)) * std::cos(2 * std::numbers::pi * v);
 }
 
@@ -148,6 +142,11 @@ StereoEye Faded(StereoEye eye, double share) {
   return eye;
 }
 
+// The surfaces of these scenes, apart from the tests' own.
+int Surface(int x, int y, std::uint32_t seed) {
+  return SurfaceLevel(x, y, seed, 100000, 500000);
+}
+
 // A 3 x 3 box blur: the softer lens of a second camera.
 StereoEye Blurred(const StereoEye &eye) {
   StereoEye out = eye;
@@ -161,29 +160,6 @@ StereoEye Blurred(const StereoEye &eye) {
         out.At(x, y)[k] = static_cast<std::uint8_t>((sum + 4) / 9);
       }
   return out;
-}
-
-// Smooth detail at two scales, like a real surface.
-int Surface(int x, int y, std::uint32_t seed) {
-  const int gx = x >> 3;
-  const int gy = y >> 3;
-  const double fx = (x & 7) / 8.0;
-  const double fy = (y & 7) / 8.0;
-  const auto at = [&](int i, int j) {
-    return static_cast<double>(Hash(gx + i + 100000, gy + j + 100000, seed) &
-                               255);
-  };
-  const double coarse = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
-                        (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
-  const double grain = Hash(x + 500000, y + 500000, seed + 1) & 63;
-  return static_cast<int>(0.75 * coarse + grain);
-}
-
-void Paint(StereoEye &eye, int x, int y, int level, int tint = 0) {
-  std::uint8_t *p = eye.At(x, y);
-  p[0] = Clamped(level - 10 + tint);
-  p[1] = Clamped(level);
-  p[2] = Clamped(level + 10 - tint);
 }
 
 // A scene of known depth as the right eye sees it: `disparity` (right minus
@@ -204,9 +180,9 @@ std::pair<StereoEye, StereoEye> Rendered(const Scene &scene) {
   for (int y = 0; y < scene.height; ++y)
     for (int x = 0; x < scene.width; ++x) {
       const std::size_t i = std::size_t(y) * scene.width + x;
-      Paint(right, x, y, scene.level[i], scene.tint[i]);
+      PaintLevel(right, x, y, scene.level[i], scene.tint[i]);
       // Background where nothing lands: the far surface's own texture.
-      Paint(left, x, y, Surface(x, y, 99), 0);
+      PaintLevel(left, x, y, Surface(x, y, 99), 0);
     }
   for (int y = 0; y < scene.height; ++y)
     for (int x = 0; x < scene.width; ++x) {
@@ -219,7 +195,7 @@ std::pair<StereoEye, StereoEye> Rendered(const Scene &scene) {
         const std::size_t j = std::size_t(y) * scene.width + lx;
         if (d < nearest[j]) {
           nearest[j] = d;
-          Paint(left, lx, y, scene.level[i], scene.tint[i]);
+          PaintLevel(left, lx, y, scene.level[i], scene.tint[i]);
         }
       }
     }
@@ -253,7 +229,7 @@ Scene DepthScene(int width, int height, double far, double floorNear,
                          128 +
                          80 * std::sin(2 * std::numbers::pi * x / 14.0) *
                              std::sin(2 * std::numbers::pi * y / 11.0) +
-                         (Hash(x, y, seed) & 7))
+                         (PatternHash(x, y, seed) & 7))
                    : Surface(x, y, seed);
       for (std::size_t b = 0; b < boxes.size(); ++b) {
         const Box &box = boxes[b];
@@ -300,9 +276,9 @@ StereoEye MoverPatch(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int stripe = ((x / 9 + y / 13) % 2) * 190;
-      Paint(patch, x, y,
-            std::clamp(30 + stripe + (Surface(x, y, 77) - 128) / 2, 0, 255),
-            30);
+      PaintLevel(
+          patch, x, y,
+          std::clamp(30 + stripe + (Surface(x, y, 77) - 128) / 2, 0, 255), 30);
     }
   return patch;
 }
@@ -838,13 +814,6 @@ void Timing(const std::string &folder, const std::vector<Tool> &tools,
   }
 }
 
-double LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double load = 0;
-  in >> load;
-  return load;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -886,8 +855,8 @@ int main(int argc, char **argv) {
   const std::string work =
       folder + "/align_bench." + std::to_string(static_cast<long>(getpid()));
   fs::create_directories(work);
-  std::printf("load average at the start: %.1f on %u cores\n", LoadAverage(),
-              std::thread::hardware_concurrency());
+  std::printf("load average at the start: %s on %u cores\n",
+              MachineLoad().c_str(), std::thread::hardware_concurrency());
   const auto wanted = [&](const char *part) {
     return parts.find(part) != std::string::npos;
   };
@@ -917,7 +886,7 @@ int main(int argc, char **argv) {
     CropFigure(maker.cases, tools, work);
   if (wanted("timing"))
     Timing(work, tools, sharedL, sharedR, rounds);
-  std::printf("\nload average at the end: %.1f\n", LoadAverage());
+  std::printf("\nload average at the end: %s\n", MachineLoad().c_str());
   fs::remove_all(work);
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +111,63 @@ ProcessRun RunFresh(const std::vector<std::string> &args, bool keepOutput) {
 
 bool HaveProgram(const std::string &name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void BenchFail(const std::string &message) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+               message.c_str());
+  std::exit(1);
+}
+
+std::string MachineLoad() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+PairBenchOptions DefaultPairBenchOptions() {
+  PairBenchOptions options;
+  options.tempRoot = std::filesystem::temp_directory_path();
+  return options;
+}
+
+bool TakePairBenchOption(PairBenchOptions &options, int argc, char **argv,
+                         int &i) {
+  const std::string arg = argv[i];
+  if (arg == "--rounds" && i + 1 < argc) {
+    options.rounds = std::max(1, std::atoi(argv[++i]));
+    return true;
+  }
+  if (arg == "--size" && i + 2 < argc) {
+    options.width = std::atoi(argv[++i]);
+    options.height = std::atoi(argv[++i]);
+    return true;
+  }
+  if (arg == "--dir" && i + 1 < argc) {
+    options.tempRoot = argv[++i];
+    return true;
+  }
+  return false;
+}
+
+std::string MakeBenchFolder(const std::string &root, const std::string &bench) {
+  std::string pattern = root + "/" + bench + ".XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    BenchFail("cannot make a folder in " + root);
+  return pattern;
+}
+
+void MakeCameraJpeg(const std::string &source, int width, int height,
+                    const std::string &out) {
+  const std::string command =
+      "convert '" + source + "' -auto-orient -resize " + std::to_string(width) +
+      "x" + std::to_string(height) +
+      "! -seed 1 -attenuate 0.4 +noise Gaussian -sampling-factor 2x2 "
+      "-quality 92 '" +
+      out + "'";
+  if (std::system(command.c_str()) != 0)
+    BenchFail("cannot make " + out + " with ImageMagick's convert");
 }
 
 std::vector<std::string> FfmpegAnaglyphArgs(const std::string &left,

@@ -33,6 +33,42 @@ ProcessRun RunFresh(const std::vector<std::string> &args,
 
 bool HaveProgram(const std::string &name);
 
+// Ends the benchmark: `message` on the standard error after the program's
+// name, exit status 1.
+[[noreturn]] void BenchFail(const std::string &message);
+
+// The machine's load averages over 1, 5 and 15 minutes, as "0.52 0.58 0.59".
+std::string MachineLoad();
+
+// What the benchmarks of one large pair take from the command line.
+struct PairBenchOptions {
+  int rounds = 7;
+  int width = 6000;
+  int height = 4000;
+  // Where the benchmark makes its folder.
+  std::string tempRoot;
+};
+
+// The defaults, the temporary directory as TMPDIR names it.
+PairBenchOptions DefaultPairBenchOptions();
+
+// Takes argv[i] into `options` when it is --rounds N, --size W H or
+// --dir TEMPDIR, and moves i onto the option's last value; false for any
+// other argument.
+bool TakePairBenchOption(PairBenchOptions &options, int argc, char **argv,
+                         int &i);
+
+// A new folder of its own in `root`, named after the benchmark; ends the
+// benchmark when it cannot be made.
+std::string MakeBenchFolder(const std::string &root, const std::string &bench);
+
+// Has ImageMagick write the picture `source` enlarged to width x height as a
+// camera's JPEG: mild noise, so that it holds detail as a camera's pictures
+// do rather than the smoothness of an enlargement, quality 92 and 4:2:0.
+// Ends the benchmark when it fails.
+void MakeCameraJpeg(const std::string &source, int width, int height,
+                    const std::string &out);
+
 // The command that has FFmpeg make the anaglyph of two TGA eyes of
 // width x height, the left moved by (dx, dy), into `out`: both eyes cropped
 // to the overlap in upright coordinates, side by side, through stereo3d's

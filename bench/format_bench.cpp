@@ -19,72 +19,34 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-[[noreturn]] void Fail(const std::string &message) {
-  std::fprintf(stderr, "format_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
-void MakePair(const std::string &folder, int width, int height) {
-  const std::string size =
-      std::to_string(width) + "x" + std::to_string(height) + "!";
-  for (const char *eye : {"L", "R"}) {
-    // Mild noise, so that the pictures hold detail as a camera's do rather
-    // than the smoothness of an enlargement.
-    const std::string command =
-        std::string("convert '" LUMIVEX_DATA_DIR "/aloe_") + eye +
-        ".tga' -auto-orient -resize " + size +
-        " -seed 1 -attenuate 0.4 +noise Gaussian -sampling-factor 2x2 "
-        "-quality 92 '" +
-        folder + "/" + eye + ".jpg'";
-    if (std::system(command.c_str()) != 0)
-      Fail("cannot make the pair with ImageMagick's convert");
-  }
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
-  int rounds = 7;
-  int width = 6000;
-  int height = 4000;
-  std::string tempRoot = std::filesystem::temp_directory_path();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--size" && i + 2 < argc) {
-      width = std::atoi(argv[++i]);
-      height = std::atoi(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc)
-      tempRoot = argv[++i];
-    else
-      Fail("usage: format_bench [--rounds N] [--size W H] [--dir TEMPDIR]");
-  }
+  PairBenchOptions options = DefaultPairBenchOptions();
+  for (int i = 1; i < argc; ++i)
+    if (!TakePairBenchOption(options, argc, argv, i))
+      BenchFail(
+          "usage: format_bench [--rounds N] [--size W H] [--dir TEMPDIR]");
   if (!HaveProgram("convert"))
-    Fail("needs ImageMagick: apt-get install imagemagick");
+    BenchFail("needs ImageMagick: apt-get install imagemagick");
   const bool withFfmpeg = HaveProgram("ffmpeg");
   if (!withFfmpeg)
     std::printf("ffmpeg is not installed (apt-get install ffmpeg): timing "
                 "ours only\n");
 
-  std::string pattern = tempRoot + "/format_bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    Fail("cannot make a folder in " + tempRoot);
-  const std::string folder = pattern;
-  MakePair(folder, width, height);
+  const std::string folder = MakeBenchFolder(options.tempRoot, "format_bench");
+  for (const char *eye : {"L", "R"})
+    MakeCameraJpeg(std::string(LUMIVEX_DATA_DIR "/aloe_") + eye + ".tga",
+                   options.width, options.height, folder + "/" + eye + ".jpg");
   const std::string left = folder + "/L.jpg";
   const std::string right = folder + "/R.jpg";
-  std::printf("pair: %d x %d, JPEG quality 92, %.1f + %.1f MB\n", width, height,
-              std::filesystem::file_size(left) / 1e6,
+  std::printf("pair: %d x %d, JPEG quality 92, %.1f + %.1f MB\n", options.width,
+              options.height, std::filesystem::file_size(left) / 1e6,
               std::filesystem::file_size(right) / 1e6);
 
   std::vector<std::string> cases = {"jpg", "png", "tga"};
   if (withFfmpeg)
     cases.push_back("ffmpeg");
   std::map<std::string, std::vector<double>> wall;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < options.rounds; ++round) {
     // A different case goes first each round, so that none always meets a
     // cold or a warm cache.
     std::rotate(cases.begin(), cases.begin() + 1, cases.end());
@@ -105,7 +67,8 @@ int main(int argc, char **argv) {
     }
   }
 
-  std::printf("%d rounds, fresh processes; ms as median [min - max]\n", rounds);
+  std::printf("%d rounds, fresh processes; ms as median [min - max]\n",
+              options.rounds);
   for (const std::string c : {"jpg", "png", "tga", "ffmpeg"}) {
     if (!wall.count(c))
       continue;

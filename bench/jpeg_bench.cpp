@@ -40,32 +40,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Fail(const std::string &message) {
-  std::fprintf(stderr, "jpeg_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
-std::string Load() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 void MakePair(const std::string &folder, int width, int height) {
+  for (const char *eye : {"L", "R"})
+    MakeCameraJpeg(std::string(LUMIVEX_DATA_DIR "/aloe_") + eye + ".tga", width,
+                   height, folder + "/" + eye + ".jpg");
   const std::string size =
       std::to_string(width) + "x" + std::to_string(height) + "!";
-  for (const char *eye : {"L", "R"}) {
-    // Mild noise, so that the pictures hold detail as a camera's do.
-    const std::string command =
-        std::string("convert '" LUMIVEX_DATA_DIR "/aloe_") + eye +
-        ".tga' -auto-orient -resize " + size +
-        " -seed 1 -attenuate 0.4 +noise Gaussian -sampling-factor 2x2 "
-        "-quality 92 '" +
-        folder + "/" + eye + ".jpg'";
-    if (std::system(command.c_str()) != 0)
-      Fail("cannot make the pair with ImageMagick's convert");
-  }
   // The left eye moved by whole pixels alone: a pair that --auto lines up
   // without turning or scaling the left eye.
   const std::string moved =
@@ -74,7 +54,7 @@ void MakePair(const std::string &folder, int width, int height) {
       "+40+6 +repage -background black -extent " + size +
       " -sampling-factor 2x2 -quality 92 '" + folder + "/M.jpg'";
   if (std::system(moved.c_str()) != 0)
-    Fail("cannot make the moved eye with ImageMagick's convert");
+    BenchFail("cannot make the moved eye with ImageMagick's convert");
 }
 
 DecodedPicture Decode(const std::string &path) {
@@ -84,7 +64,7 @@ DecodedPicture Decode(const std::string &path) {
            .Decode(reinterpret_cast<const std::uint8_t *>(bytes.data()),
                    bytes.size(), picture)
            .Ok())
-    Fail("cannot decode " + path);
+    BenchFail("cannot decode " + path);
   return picture;
 }
 
@@ -119,34 +99,29 @@ struct Runs {
 } // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 7;
-  int width = 6000;
-  int height = 4000;
+  PairBenchOptions options = DefaultPairBenchOptions();
   int pairs = 15;
   bool withDir = true;
   std::string before;
-  std::string tempRoot = fs::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--size" && i + 2 < argc) {
-      width = std::atoi(argv[++i]);
-      height = std::atoi(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc)
-      tempRoot = argv[++i];
-    else if (arg == "--pairs" && i + 1 < argc)
+    if (TakePairBenchOption(options, argc, argv, i))
+      continue;
+    if (arg == "--pairs" && i + 1 < argc)
       pairs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--before" && i + 1 < argc)
       before = argv[++i];
     else if (arg == "--no-dir")
       withDir = false;
     else
-      Fail("usage: jpeg_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
-           "[--pairs N] [--before OLD_TANDEM_BATCH] [--no-dir]");
+      BenchFail("usage: jpeg_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
+                "[--pairs N] [--before OLD_TANDEM_BATCH] [--no-dir]");
   }
+  const int rounds = options.rounds;
+  const int width = options.width;
+  const int height = options.height;
   if (!HaveProgram("convert"))
-    Fail("needs ImageMagick: apt-get install imagemagick");
+    BenchFail("needs ImageMagick: apt-get install imagemagick");
   const bool withFfmpeg = HaveProgram("ffmpeg");
   if (!withFfmpeg)
     std::printf("ffmpeg is not installed (apt-get install ffmpeg): left out\n");
@@ -158,10 +133,7 @@ int main(int argc, char **argv) {
               "install libvips-dev, then build again): libvips left out\n");
 #endif
 
-  std::string pattern = tempRoot + "/jpeg_bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    Fail("cannot make a folder in " + tempRoot);
-  const std::string folder = pattern;
+  const std::string folder = MakeBenchFolder(options.tempRoot, "jpeg_bench");
   MakePair(folder, width, height);
   const std::string left = folder + "/L.jpg";
   const std::string right = folder + "/R.jpg";
@@ -173,7 +145,7 @@ int main(int argc, char **argv) {
               "output 4:4:4 at quality 92\n",
               width, height, fs::file_size(left) / 1e6,
               fs::file_size(right) / 1e6);
-  std::printf("load average before: %s (%u cores)\n", Load().c_str(),
+  std::printf("load average before: %s (%u cores)\n", MachineLoad().c_str(),
               std::thread::hardware_concurrency());
 
   std::map<std::string, std::vector<std::string>> commands;
@@ -313,7 +285,7 @@ int main(int argc, char **argv) {
   if (withFfmpeg)
     Compare("FFmpeg", ours, out("ffmpeg"));
 
-  std::printf("\nload average after: %s\n", Load().c_str());
+  std::printf("\nload average after: %s\n", MachineLoad().c_str());
   fs::remove_all(folder);
   return 0;
 }

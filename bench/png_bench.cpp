@@ -35,21 +35,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string &message) {
-  std::fprintf(stderr, "png_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 void Run(const std::string &command) {
   if (std::system(command.c_str()) != 0)
-    Fail("failed: " + command);
+    BenchFail("failed: " + command);
 }
 
 struct Writer {
@@ -61,39 +49,32 @@ struct Writer {
 } // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 7;
-  int width = 6000;
-  int height = 4000;
-  std::string tempRoot = std::filesystem::temp_directory_path();
+  PairBenchOptions options = DefaultPairBenchOptions();
   std::string before;
   std::string method = "color";
   bool smooth = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--size" && i + 2 < argc) {
-      width = std::atoi(argv[++i]);
-      height = std::atoi(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc)
-      tempRoot = argv[++i];
-    else if (arg == "--before" && i + 1 < argc)
+    if (TakePairBenchOption(options, argc, argv, i))
+      continue;
+    if (arg == "--before" && i + 1 < argc)
       before = argv[++i];
     else if (arg == "--method" && i + 1 < argc)
       method = argv[++i];
     else if (arg == "--smooth")
       smooth = true;
     else
-      Fail("usage: png_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
-           "[--before OLD] [--method M] [--smooth]");
+      BenchFail("usage: png_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
+                "[--before OLD] [--method M] [--smooth]");
   }
+  const int rounds = options.rounds;
+  const int width = options.width;
+  const int height = options.height;
   if (!HaveProgram("convert"))
-    Fail("needs ImageMagick to make the pair: apt-get install imagemagick");
+    BenchFail(
+        "needs ImageMagick to make the pair: apt-get install imagemagick");
 
-  std::string pattern = tempRoot + "/png_bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    Fail("cannot make a folder in " + tempRoot);
-  const std::string folder = pattern;
+  const std::string folder = MakeBenchFolder(options.tempRoot, "png_bench");
   const std::string size =
       std::to_string(width) + "x" + std::to_string(height) + "!";
   for (const char *eye : {"L", "R"})
@@ -141,7 +122,7 @@ int main(int argc, char **argv) {
 
   std::printf("pair: %d x %d, method %s, %s\n", width, height, method.c_str(),
               smooth ? "smooth" : "mild noise");
-  std::printf("load average before: %s\n", LoadAverage().c_str());
+  std::printf("load average before: %s\n", MachineLoad().c_str());
   std::map<std::string, std::vector<double>> wall;
   std::map<std::string, double> peak;
   std::vector<std::size_t> order(writers.size());
@@ -157,13 +138,13 @@ int main(int argc, char **argv) {
       peak[writers[i].name] = std::max(peak[writers[i].name], run.peakMiB);
     }
   }
-  std::printf("load average after: %s\n", LoadAverage().c_str());
+  std::printf("load average after: %s\n", MachineLoad().c_str());
 
   // Read only now: the processes timed start from this one, whose memory
   // would count in their peaks.
   DecodedPicture reference;
   if (!ReadPictureFile(anaglyph, reference).Ok())
-    Fail("cannot read the anaglyph back");
+    BenchFail("cannot read the anaglyph back");
   for (const Writer &w : writers) {
     DecodedPicture back;
     const DecodeStatus read = ReadPictureFile(w.out, back);
@@ -172,7 +153,7 @@ int main(int argc, char **argv) {
         !std::equal(back.pixels.get(),
                     back.pixels.get() + back.RowBytes() * back.height,
                     reference.pixels.get()))
-      Fail(w.name + " did not write the anaglyph's pixels");
+      BenchFail(w.name + " did not write the anaglyph's pixels");
   }
   std::printf("%d rounds, fresh processes; every PNG holds the %d x %d "
               "anaglyph's pixels (%zu bytes uncompressed)\n",

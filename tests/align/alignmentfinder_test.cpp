@@ -2,7 +2,9 @@
 
 #include "batch/align/autoalignment.h"
 #include "tests/align/alignmenterror.h"
+#include "tests/align/aloepair.h"
 #include "tests/align/stereoeye.h"
+#include "tests/align/surfacepattern.h"
 #include "tests/support/procstatus.h"
 
 #include <gtest/gtest.h>
@@ -26,49 +28,9 @@ constexpr double kCornerLimit = 0.5;
 constexpr double kRotationLimit = 0.05;
 constexpr double kScaleLimit = 0.0005;
 
-const std::pair<StereoEye, StereoEye> &Pair(const std::string &name) {
-  static std::map<std::string, std::pair<StereoEye, StereoEye>> pairs;
-  auto found = pairs.find(name);
-  if (found == pairs.end()) {
-    const std::string folder = name == "shared"
-                                   ? std::string(LUMIVEX_DATA_DIR)
-                                   : std::string(LUMIVEX_SOURCE_DIR "/samples");
-    found = pairs
-                .emplace(name, std::pair{ReadTgaEye(folder + "/aloe_L.tga"),
-                                         ReadTgaEye(folder + "/aloe_R.tga")})
-                .first;
-  }
-  return found->second;
-}
-
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-  h ^= h >> 13;
-  h *= 0x5BD1E995u;
-  return h ^ (h >> 15);
-}
-
-// Smooth detail at two scales, like a real surface: a lattice every 8 px
-// interpolated, and per-pixel grain.
+// The surfaces of these scenes.
 int Surface(int x, int y, std::uint32_t seed) {
-  const int gx = x >> 3;
-  const int gy = y >> 3;
-  const double fx = (x & 7) / 8.0;
-  const double fy = (y & 7) / 8.0;
-  const auto at = [&](int i, int j) {
-    return static_cast<double>(Hash(gx + i + 1000, gy + j + 1000, seed) & 255);
-  };
-  const double coarse = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
-                        (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
-  const double grain = Hash(x + 5000, y + 5000, seed + 1) & 63;
-  return static_cast<int>(0.75 * coarse + grain);
-}
-
-void Paint(StereoEye &eye, int x, int y, int level) {
-  std::uint8_t *p = eye.At(x, y);
-  p[0] = static_cast<std::uint8_t>(std::clamp(level - 10, 0, 255));
-  p[1] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
-  p[2] = static_cast<std::uint8_t>(std::clamp(level + 10, 0, 255));
+  return SurfaceLevel(x, y, seed, 1000, 5000);
 }
 
 // A scene of 800 x 600 in two depths: a background at a disparity of 12 px
@@ -87,7 +49,7 @@ int Background(int x, int y) {
     return static_cast<int>(128 +
                             70 * std::sin(2 * std::numbers::pi * x / 9) *
                                 std::sin(2 * std::numbers::pi * y / 9) +
-                            (Hash(x, y, 3) & 15));
+                            (PatternHash(x, y, 3) & 15));
   return Surface(x, y, 11);
 }
 
@@ -99,12 +61,12 @@ std::pair<StereoEye, StereoEye> TwoDepthScene() {
   StereoEye right = BlankEye(800, 600);
   for (int y = 0; y < 600; ++y)
     for (int x = 0; x < 800; ++x) {
-      Paint(right, x, y,
-            InBox(x, y) ? Surface(x - 320, y - 270, 7) : Background(x, y));
+      PaintLevel(right, x, y,
+                 InBox(x, y) ? Surface(x - 320, y - 270, 7) : Background(x, y));
       const int sy = y - kLower;
-      Paint(left, x, y,
-            InBox(x - kNear, sy) ? Surface(x - kNear - 320, sy - 270, 7)
-                                 : Background(x - kBackground, sy));
+      PaintLevel(left, x, y,
+                 InBox(x - kNear, sy) ? Surface(x - kNear - 320, sy - 270, 7)
+                                      : Background(x - kBackground, sy));
     }
   return {left, right};
 }
@@ -139,7 +101,7 @@ TEST(AlignmentFinderTest, UndoesKnownWarpsOfRealPairs) {
     SCOPED_TRACE(::testing::Message()
                  << c.pair << ": " << c.warp.degrees << " deg, " << c.warp.scale
                  << ", " << c.warp.down << " px down");
-    const auto &[left, right] = Pair(c.pair);
+    const auto &[left, right] = AloePair(c.pair);
     ASSERT_GT(left.width, 0) << "cannot read the " << c.pair << " pair";
     const PairAlignment unwarped =
         FindAlignment(StereoEyeRows(left), StereoEyeRows(right));
@@ -160,7 +122,7 @@ TEST(AlignmentFinderTest, UndoesKnownWarpsOfRealPairs) {
 }
 
 TEST(AlignmentFinderTest, WholePixelShiftIsAppliedWithoutResampling) {
-  const auto &[left, right] = Pair("samples");
+  const auto &[left, right] = AloePair("samples");
   ASSERT_GT(left.width, 0);
   const StereoEye lower = WarpedEye(left, 0, 1, 6);
   const PairAlignment found =
@@ -208,7 +170,7 @@ TEST(AlignmentFinderTest, PairsItCannotAlign) {
     StereoEye eye = BlankEye(width, height);
     for (std::size_t i = 0; i < eye.bgr.size(); ++i)
       eye.bgr[i] = static_cast<std::uint8_t>(
-          Hash(static_cast<std::uint32_t>(i), 0, seed) & 255);
+          PatternHash(static_cast<std::uint32_t>(i), 0, seed) & 255);
     return eye;
   };
   const StereoEye textured = TwoDepthScene().second;

@@ -1,4 +1,5 @@
 #include "anaglyph/anaglyphmethod.h"
+#include "tests/support/bitmix.h"
 #include "tests/support/temporarypattern.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ bool OnPath(const std::string &program) {
   return false;
 }
 
-std::uint32_t Mix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  return x ^ (x >> 16);
-}
-
 constexpr int kWidth = 97;
 constexpr int kHeight = 23;
 
@@ -47,8 +40,8 @@ protected:
     left.resize(kWidth * kHeight);
     right.resize(kWidth * kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i) {
-      left[i] = 0xFF000000u | (Mix(2 * i) & 0xFFFFFFu);
-      right[i] = 0xFF000000u | (Mix(2 * i + 1) & 0xFFFFFFu);
+      left[i] = 0xFF000000u | (MixBits(2 * i) & 0xFFFFFFu);
+      right[i] = 0xFF000000u | (MixBits(2 * i + 1) & 0xFFFFFFu);
     }
     for (int i = 0; i < 64; ++i) {
       const auto extreme = [](int bits) {

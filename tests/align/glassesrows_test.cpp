@@ -4,6 +4,7 @@
 #include "anaglyph/anaglyphmethod.h"
 #include "anaglyph/anaglyphrow.h"
 #include "anaglyph/methodrows.h"
+#include "tests/align/rowcolours.h"
 
 #include <gtest/gtest.h>
 
@@ -104,33 +105,14 @@ vPixel Expected(AnaglyphMethod method, const GlassesFacts &g,
                     static_cast<unsigned>(out[2]));
 }
 
-std::uint32_t Mix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  return x ^ (x >> 16);
-}
-
-// Random colours, every extreme combination of 0 and 255 among them.
-std::vector<vPixel> Colours(int count, std::uint32_t seed) {
-  std::vector<vPixel> colours;
-  for (int i = 0; i < 8; ++i)
-    colours.push_back(
-        vPackPixel(i & 1 ? 255 : 0, i & 2 ? 255 : 0, i & 4 ? 255 : 0));
-  while (static_cast<int>(colours.size()) < count)
-    colours.push_back(0xFF000000u | (Mix(seed++) & 0xFFFFFFu));
-  return colours;
-}
-
 constexpr AnaglyphMethod kMethods[] = {
     AnaglyphMethod::kGray, AnaglyphMethod::kColor, AnaglyphMethod::kHalf,
     AnaglyphMethod::kDubois};
 
 TEST(GlassesRowsTest, EveryMethodForEveryGlassesMatchesItsFormula) {
   constexpr int kWidth = 2048;
-  const std::vector<vPixel> left = Colours(kWidth, 3);
-  std::vector<vPixel> right = Colours(kWidth, 77);
+  const std::vector<vPixel> left = RowColours(kWidth, 3);
+  std::vector<vPixel> right = RowColours(kWidth, 77);
   std::reverse(right.begin(), right.end());
   for (const GlassesFacts &g : kGlasses)
     for (const AnaglyphMethod method : kMethods)
@@ -143,52 +125,22 @@ TEST(GlassesRowsTest, EveryMethodForEveryGlassesMatchesItsFormula) {
         ASSERT_NE(row, nullptr);
         std::vector<vPixel> out(kWidth);
         row(left.data(), right.data(), kWidth, 0, brightness, out.data());
-        int wrong = 0;
-        for (int x = 0; x < kWidth && wrong < 5; ++x) {
-          const vPixel want =
-              Expected(method, g, &left[x], right[x], brightness);
-          if (out[x] != want) {
-            ++wrong;
-            ADD_FAILURE() << "column " << x << ": " << std::hex << out[x]
-                          << " instead of " << want;
-          }
-        }
+        ExpectColumns(out, [&](int x) {
+          return Expected(method, g, &left[x], right[x], brightness);
+        });
       }
 }
 
 TEST(GlassesRowsTest, TheLeftEyesChannelsAreZeroWhereItHasNoSample) {
-  constexpr int kWidth = 7;
-  const std::vector<vPixel> left = Colours(kWidth, 5);
-  const std::vector<vPixel> right = Colours(kWidth, 17);
-  struct Case {
-    int dx;
-    bool hasLeftRow;
-    std::vector<int> leftColumn; // -1: no left sample
-  };
-  const Case cases[] = {
-      {3, true, {-1, -1, -1, 0, 1, 2, 3}},
-      {-2, true, {2, 3, 4, 5, 6, -1, -1}},
-      {INT_MIN, true, {-1, -1, -1, -1, -1, -1, -1}},
-      {0, false, {-1, -1, -1, -1, -1, -1, -1}},
-  };
   for (const GlassesFacts &g : kGlasses)
-    for (const AnaglyphMethod method : kMethods)
-      for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(GlassesName(g.glasses)) + " " +
-                     AnaglyphMethodName(method) + " dx " +
-                     std::to_string(c.dx));
-        std::vector<vPixel> out(kWidth);
-        RowFunctionFor(method, g.glasses)(c.hasLeftRow ? left.data() : nullptr,
-                                          right.data(), kWidth, c.dx, 40,
-                                          out.data());
-        for (int x = 0; x < kWidth; ++x) {
-          const int from = c.leftColumn[x];
-          EXPECT_EQ(out[x],
-                    Expected(method, g, from < 0 ? nullptr : &left[from],
-                             right[x], 40))
-              << "column " << x;
-        }
-      }
+    for (const AnaglyphMethod method : kMethods) {
+      SCOPED_TRACE(std::string(GlassesName(g.glasses)) + " " +
+                   AnaglyphMethodName(method));
+      ExpectMissingLeftSamples(RowFunctionFor(method, g.glasses),
+                               [&](const vPixel *left, vPixel right) {
+                                 return Expected(method, g, left, right, 40);
+                               });
+    }
 }
 
 // Red/cyan keeps the rows it had, the window's two among them; the

@@ -5,7 +5,9 @@
 #include "batch/align/alignmentfinder.h"
 
 #include "tests/align/alignmenterror.h"
+#include "tests/align/aloepair.h"
 #include "tests/align/stereoeye.h"
+#include "tests/align/surfacepattern.h"
 
 #include <gtest/gtest.h>
 
@@ -18,46 +20,9 @@ constexpr double kCornerLimit = 0.6;
 constexpr double kRotationLimit = 0.03;
 constexpr double kScaleLimit = 0.0004;
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-  h ^= h >> 13;
-  h *= 0x5BD1E995u;
-  return h ^ (h >> 15);
-}
-
-// Smooth detail at two scales, like a real surface.
+// The surfaces of these scenes, their grain read at the place itself.
 int Surface(int x, int y, std::uint32_t seed) {
-  const int gx = x >> 3;
-  const int gy = y >> 3;
-  const double fx = (x & 7) / 8.0;
-  const double fy = (y & 7) / 8.0;
-  const auto at = [&](int i, int j) {
-    return static_cast<double>(Hash(gx + i + 1000, gy + j + 1000, seed) & 255);
-  };
-  const double coarse = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
-                        (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
-  return static_cast<int>(0.75 * coarse + (Hash(x, y, seed + 1) & 63));
-}
-
-void Paint(StereoEye &eye, int x, int y, int level) {
-  std::uint8_t *p = eye.At(x, y);
-  p[0] = static_cast<std::uint8_t>(std::clamp(level - 10, 0, 255));
-  p[1] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
-  p[2] = static_cast<std::uint8_t>(std::clamp(level + 10, 0, 255));
-}
-
-const std::pair<StereoEye, StereoEye> &SharedPair() {
-  static const std::pair<StereoEye, StereoEye> pair{
-      ReadTgaEye(LUMIVEX_DATA_DIR "/aloe_L.tga"),
-      ReadTgaEye(LUMIVEX_DATA_DIR "/aloe_R.tga")};
-  return pair;
-}
-
-const std::pair<StereoEye, StereoEye> &SamplePair() {
-  static const std::pair<StereoEye, StereoEye> pair{
-      ReadTgaEye(LUMIVEX_SOURCE_DIR "/samples/aloe_L.tga"),
-      ReadTgaEye(LUMIVEX_SOURCE_DIR "/samples/aloe_R.tga")};
-  return pair;
+  return SurfaceLevel(x, y, seed, 1000, 0);
 }
 
 // A found answer is right within the accuracy; a refusal is the other
@@ -89,7 +54,8 @@ TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << (c.shared ? "shared " : "sample ") << c.down);
-    const auto &[left, right] = c.shared ? SharedPair() : SamplePair();
+    const auto &[left, right] =
+        c.shared ? AloePair("shared") : AloePair("samples");
     ASSERT_GT(left.width, 0);
     const KnownWarp warp{0, 1, c.down};
     const StereoEye moved = WarpedEye(left, 0, 1, c.down);
@@ -103,7 +69,7 @@ TEST(HardCasesTest, LargeVerticalOffsetsAreFoundOrRefused) {
 }
 
 TEST(HardCasesTest, FitsBeyondTheLimitsAreRefused) {
-  const auto &[left, right] = SharedPair();
+  const auto &[left, right] = AloePair("shared");
   ASSERT_GT(left.width, 0);
   struct Case {
     KnownWarp warp;
@@ -145,12 +111,13 @@ TEST(HardCasesTest, TheWindowSeesNearPartsThinnerThanATile) {
   StereoEye right = BlankEye(kWidth, kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      Paint(right, x, y, stem(x, y) ? Surface(x, y, 5) + 40 : Surface(x, y, 4));
+      PaintLevel(right, x, y,
+                 stem(x, y) ? Surface(x, y, 5) + 40 : Surface(x, y, 4));
       // The left eye sees each depth moved right by its disparity.
       const int nearX = x + kNear;
-      Paint(left, x, y,
-            nearX >= 0 && stem(nearX, y) ? Surface(nearX, y, 5) + 40
-                                         : Surface(x + kFar, y, 4));
+      PaintLevel(left, x, y,
+                 nearX >= 0 && stem(nearX, y) ? Surface(nearX, y, 5) + 40
+                                              : Surface(x + kFar, y, 4));
     }
   const PairAlignment found =
       FindAlignment(StereoEyeRows(left), StereoEyeRows(right));

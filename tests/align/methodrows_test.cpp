@@ -1,6 +1,7 @@
 #include "anaglyph/anaglyphmethod.h"
 #include "anaglyph/anaglyphrow.h"
 #include "anaglyph/methodrows.h"
+#include "tests/align/rowcolours.h"
 
 #include <gtest/gtest.h>
 
@@ -86,29 +87,10 @@ vPixel Expected(AnaglyphMethod method, const vPixel *left, vPixel right,
   return vPackPixel(left ? red : 0, green, blue);
 }
 
-std::uint32_t Mix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  return x ^ (x >> 16);
-}
-
-// Random colours, every extreme combination of 0 and 255 among them.
-std::vector<vPixel> Colours(int count, std::uint32_t seed) {
-  std::vector<vPixel> colours;
-  for (int i = 0; i < 8; ++i)
-    colours.push_back(
-        vPackPixel(i & 1 ? 255 : 0, i & 2 ? 255 : 0, i & 4 ? 255 : 0));
-  while (static_cast<int>(colours.size()) < count)
-    colours.push_back(0xFF000000u | (Mix(seed++) & 0xFFFFFFu));
-  return colours;
-}
-
 TEST(MethodRowsTest, EveryMethodMatchesItsFormula) {
   constexpr int kWidth = 4096;
-  const std::vector<vPixel> left = Colours(kWidth, 1);
-  std::vector<vPixel> right = Colours(kWidth, 99);
+  const std::vector<vPixel> left = RowColours(kWidth, 1);
+  std::vector<vPixel> right = RowColours(kWidth, 99);
   std::reverse(right.begin(), right.end());
   for (const AnaglyphMethodEntry &entry : AnaglyphMethods())
     for (const int brightness : {0, -50, 7, 50, INT_MAX, INT_MIN}) {
@@ -116,50 +98,20 @@ TEST(MethodRowsTest, EveryMethodMatchesItsFormula) {
       std::vector<vPixel> out(kWidth);
       RowFunctionFor(entry.method)(left.data(), right.data(), kWidth, 0,
                                    brightness, out.data());
-      int wrong = 0;
-      for (int x = 0; x < kWidth && wrong < 5; ++x) {
-        const vPixel want =
-            Expected(entry.method, &left[x], right[x], brightness);
-        if (out[x] != want) {
-          ++wrong;
-          ADD_FAILURE() << "column " << x << ": " << std::hex << out[x]
-                        << " instead of " << want;
-        }
-      }
+      ExpectColumns(out, [&](int x) {
+        return Expected(entry.method, &left[x], right[x], brightness);
+      });
     }
 }
 
 TEST(MethodRowsTest, RedIsZeroWhereTheLeftSampleIsAbsent) {
-  constexpr int kWidth = 7;
-  const std::vector<vPixel> left = Colours(kWidth, 5);
-  const std::vector<vPixel> right = Colours(kWidth, 17);
-  struct Case {
-    int dx;
-    bool hasLeftRow;
-    std::vector<int> leftColumn; // -1: no left sample
-  };
-  const Case cases[] = {
-      {0, true, {0, 1, 2, 3, 4, 5, 6}},
-      {3, true, {-1, -1, -1, 0, 1, 2, 3}},
-      {-2, true, {2, 3, 4, 5, 6, -1, -1}},
-      {INT_MAX, true, {-1, -1, -1, -1, -1, -1, -1}},
-      {INT_MIN, true, {-1, -1, -1, -1, -1, -1, -1}},
-      {0, false, {-1, -1, -1, -1, -1, -1, -1}},
-  };
-  for (const AnaglyphMethodEntry &entry : AnaglyphMethods())
-    for (const Case &c : cases) {
-      SCOPED_TRACE(std::string(entry.name) + " dx " + std::to_string(c.dx));
-      std::vector<vPixel> out(kWidth);
-      RowFunctionFor(entry.method)(c.hasLeftRow ? left.data() : nullptr,
-                                   right.data(), kWidth, c.dx, 40, out.data());
-      for (int x = 0; x < kWidth; ++x) {
-        const int from = c.leftColumn[x];
-        EXPECT_EQ(out[x],
-                  Expected(entry.method, from < 0 ? nullptr : &left[from],
-                           right[x], 40))
-            << "column " << x;
-      }
-    }
+  for (const AnaglyphMethodEntry &entry : AnaglyphMethods()) {
+    SCOPED_TRACE(entry.name);
+    ExpectMissingLeftSamples(RowFunctionFor(entry.method),
+                             [&](const vPixel *left, vPixel right) {
+                               return Expected(entry.method, left, right, 40);
+                             });
+  }
 }
 
 TEST(MethodRowsTest, DuboisWorkedValues) {

@@ -1,4 +1,5 @@
 #include "tests/gui/modaldriver.h"
+#include "tests/gui/realmodalstest.h"
 #include "tests/gui/windowfixture.h"
 
 #include "anaglyph/adjdialog.h"
@@ -195,18 +196,8 @@ TEST_F(WindowTest, AdjustmentTextsKeepTheirDescriptionsWhenTheyChange) {
 
 // The notices, the question before a new file is made and the file
 // dialog's boxes, shown for real.
-class ModalAccessibilityTest : public WindowTest {
+class ModalAccessibilityTest : public RealModalsTest {
 protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    vModalAnswers::Disable();
-    QDir::setCurrent(folder.path());
-  }
-  void TearDown() override {
-    vModalAnswers::Enable();
-    WindowTest::TearDown();
-  }
-
   static std::vector<std::string> SaidForButtons(QMessageBox *box) {
     std::vector<std::string> said;
     for (QAbstractButton *button : box->buttons())

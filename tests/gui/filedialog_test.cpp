@@ -1,4 +1,5 @@
 #include "tests/gui/modaldriver.h"
+#include "tests/gui/realmodalstest.h"
 #include "tests/gui/windowfixture.h"
 
 #include <QComboBox>
@@ -12,20 +13,9 @@
 
 namespace {
 
-// The main window with its file dialogs and notices shown for real, in a
-// folder of its own that the dialogs open in.
-class FileDialogTest : public WindowTest {
+// The main window with its file dialogs and notices shown for real.
+class FileDialogTest : public RealModalsTest {
 protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    vModalAnswers::Disable();
-    QDir::setCurrent(folder.path());
-  }
-  void TearDown() override {
-    vModalAnswers::Enable();
-    WindowTest::TearDown();
-  }
-
   static QFileDialog *FileDialog(QWidget *modal, const char *caption) {
     auto *dialog = qobject_cast<QFileDialog *>(modal);
     return dialog && dialog->windowTitle() == caption ? dialog : nullptr;

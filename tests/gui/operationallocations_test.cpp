@@ -5,19 +5,26 @@
 // anaglyph or with nothing drawn; a save that fails says so and leaves the
 // older file, and no temporary file.
 
+#include "tests/gui/canvasholds.h"
 #include "tests/gui/forkedwindow.h"
+#include "tests/gui/loadedanaglyph.h"
 #include "tests/gui/windowfixture.h"
 #include "tests/support/failingallocations.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/hiddenfiles.h"
+#include "tests/support/outcomeranges.h"
+#include "tests/support/shellstatus.h"
+#include "tests/support/tgafixture.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,29 +36,6 @@ using failingallocations::Failing;
 constexpr long kMost = 2000;
 constexpr int kWidth = 1400;
 constexpr int kHeight = 1000;
-
-TgaFixture Picture(int width, int height, int shade) {
-  TgaFixture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.color = [shade](int x, int y) {
-    return static_cast<std::uint32_t>((x * shade + y) & 0xFF) << 16 |
-           static_cast<std::uint32_t>((x + y * shade) & 0xFF) << 8 |
-           static_cast<std::uint32_t>((x ^ y) & 0xFF);
-  };
-  return picture;
-}
-
-bool Holds(LRMemoryDC &canvas, const TgaFixture &picture) {
-  if (canvas.Width() != picture.width || canvas.Height() != picture.height ||
-      !canvas.HasStore())
-    return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if (canvas.ReadPixel(x, y) != AsReadPixel(picture.color(x, y)))
-        return false;
-  return true;
-}
 
 class OperationAllocationTest : public WindowTest {
 protected:
@@ -96,7 +80,7 @@ protected:
     if (reached)
       report.erase(0, 8);
     std::remove(reportPath.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ShellStatus(status);
   }
 
   // Fails each allocation in turn, alone and with every later one, until
@@ -114,19 +98,7 @@ protected:
             const std::function<int()> &operation,
             const std::function<std::string(int code)> &state,
             const std::function<void(const std::string &report)> &check) {
-    std::string table;
-    std::string previous;
-    long from = 1;
-    const auto close = [&](long to) {
-      table += table.empty() ? "" : ", ";
-      table += std::to_string(from);
-      if (to > from) {
-        table += '-';
-        table += std::to_string(to);
-      }
-      table += ": ";
-      table += previous;
-    };
+    std::vector<WalkedOutcome> table;
     for (long nth = 1; nth <= kMost; ++nth) {
       std::string report;
       bool reached = false;
@@ -136,41 +108,23 @@ protected:
                    << name << ", allocation " << nth << " failed, status "
                    << status << ": " << report);
       EXPECT_LT(status, 128);
-      EXPECT_EQ(HiddenFiles(), "");
+      EXPECT_EQ(HiddenFiles(FolderPath()), "");
       check(report);
-      const std::string outcome = std::to_string(status) + " [" + report + "]";
-      if (nth > 1 && outcome != previous) {
-        close(nth - 1);
-        from = nth;
-      }
-      previous = outcome;
-      if (!reached && status < 128) {
-        close(nth);
+      table.push_back(
+          {std::to_string(nth), std::to_string(status) + " [" + report + "]"});
+      if (!reached && status < 128)
         break;
-      }
     }
-    std::printf("%s: %s\n", name.c_str(), table.c_str());
-  }
-
-  std::string HiddenFiles() const {
-    std::string hidden;
-    DIR *entries = opendir(FolderPath().c_str());
-    while (const dirent *entry = entries ? readdir(entries) : nullptr)
-      if (entry->d_name[0] == '.' && std::strcmp(entry->d_name, ".") != 0 &&
-          std::strcmp(entry->d_name, "..") != 0)
-        hidden += std::string(entry->d_name) + " ";
-    if (entries)
-      closedir(entries);
-    return hidden;
+    std::printf("%s: %s\n", name.c_str(), OutcomeRanges(table).c_str());
   }
 };
 
 TEST_F(OperationAllocationTest, LoadBuildAndSaveFailAsThemselves) {
   if (!failingallocations::kAvailable)
     GTEST_SKIP() << "the address sanitizer's operator new is not replaced";
-  const TgaFixture older = Picture(600, 500, 7);
-  const TgaFixture left = Picture(kWidth, kHeight, 3);
-  const TgaFixture right = Picture(kWidth, kHeight, 5);
+  const TgaFixture older = ShadedPicture(600, 500, 7);
+  const TgaFixture left = ShadedPicture(kWidth, kHeight, 3);
+  const TgaFixture right = ShadedPicture(kWidth, kHeight, 5);
   const std::string leftPath = Write("l.tga", left);
   const std::string rightPath = Write("r.tga", right);
   TandemCanvasPane &pane = *Pane();
@@ -186,13 +140,13 @@ TEST_F(OperationAllocationTest, LoadBuildAndSaveFailAsThemselves) {
       [&](int code) {
         const bool lastIsOlder = pane.header.width == older.width;
         if (code == 0)
-          return std::string(Holds(*pane.leftCanvas, left) &&
+          return std::string(CanvasHolds(pane.leftCanvas.get(), left) &&
                                      pane.leftHeader.width == kWidth &&
                                      !lastIsOlder
                                  ? "0 new"
                                  : "0 wrong");
         if (pane.leftHeader.width == older.width &&
-            Holds(*pane.leftCanvas, older) && lastIsOlder)
+            CanvasHolds(pane.leftCanvas.get(), older) && lastIsOlder)
           return std::to_string(code) + " older";
         return std::to_string(code) +
                (pane.leftHeader.width == 0 && lastIsOlder ? " none" : " half");
@@ -206,10 +160,7 @@ TEST_F(OperationAllocationTest, LoadBuildAndSaveFailAsThemselves) {
   Load(idLoadLeft, leftPath);
   Load(idLoadRight, rightPath);
   LRMemoryDC anaglyph(kWidth, kHeight);
-  const AnaglyphComposer composer{
-      AnaglyphComposer::RowFor(alignSettings.colored), alignSettings.dx,
-      alignSettings.dy, alignSettings.brightness};
-  composer.Compose(*pane.leftCanvas, *pane.rightCanvas, anaglyph);
+  ComposeLoaded(pane, alignSettings, anaglyph);
   const auto built = [&](int code) {
     const std::string said = std::to_string(code);
     LRMemoryDC &canvas = *pane.anaglyphCanvas;

@@ -5,20 +5,27 @@
 // build without the memory for its canvas shows nothing; and no temporary
 // file is left behind.
 
+#include "tests/gui/canvasholds.h"
 #include "tests/gui/forkedwindow.h"
+#include "tests/gui/loadedanaglyph.h"
 #include "tests/gui/windowfixture.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/hiddenfiles.h"
+#include "tests/support/outcomeranges.h"
 #include "tests/support/procstatus.h"
+#include "tests/support/shellstatus.h"
+#include "tests/support/tgafixture.h"
 
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <malloc.h>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,30 +44,6 @@ struct Walked {
   int status;
   std::string report;
 };
-
-TgaFixture Picture(int width, int height, int shade) {
-  TgaFixture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.color = [shade](int x, int y) {
-    return static_cast<std::uint32_t>((x * shade + y) & 0xFF) << 16 |
-           static_cast<std::uint32_t>((x + y * shade) & 0xFF) << 8 |
-           static_cast<std::uint32_t>((x ^ y) & 0xFF);
-  };
-  return picture;
-}
-
-// Whether `canvas` holds `picture`.
-bool Holds(LRMemoryDC *canvas, const TgaFixture &picture) {
-  if (!canvas || canvas->Width() != picture.width ||
-      canvas->Height() != picture.height || !canvas->HasStore())
-    return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if (canvas->ReadPixel(x, y) != AsReadPixel(picture.color(x, y)))
-        return false;
-  return true;
-}
 
 class OperationLimitTest : public WindowTest {
 protected:
@@ -103,9 +86,7 @@ protected:
     }
     int status = 0;
     waitpid(child, &status, 0);
-    Walked walked{
-        extra, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-        ReadBytes(reportPath)};
+    Walked walked{extra, ShellStatus(status), ReadBytes(reportPath)};
     std::remove(reportPath.c_str());
     return walked;
   }
@@ -127,46 +108,25 @@ protected:
                                       << run.status << ": " << run.report);
       EXPECT_LT(run.status, 128);
       check(run);
-      EXPECT_EQ(HiddenFiles(), "");
+      EXPECT_EQ(HiddenFiles(FolderPath()), "");
     }
     return walked;
   }
 
-  std::string HiddenFiles() const {
-    std::string hidden;
-    DIR *entries = opendir(FolderPath().c_str());
-    while (const dirent *entry = entries ? readdir(entries) : nullptr)
-      if (entry->d_name[0] == '.' && std::strcmp(entry->d_name, ".") != 0 &&
-          std::strcmp(entry->d_name, "..") != 0)
-        hidden += std::string(entry->d_name) + " ";
-    if (entries)
-      closedir(entries);
-    return hidden;
-  }
-
   // The walk as ranges of one outcome: "0-3.25 MiB more: 0 [notice|state]".
   static std::string Table(const std::vector<Walked> &walked) {
-    std::ostringstream table;
-    const auto mib = [](rlim_t extra) { return extra / double(kMiB); };
-    const auto outcome = [](const Walked &run) {
+    std::vector<WalkedOutcome> table;
+    for (const Walked &run : walked) {
+      std::ostringstream mib;
+      mib << run.extra / double(kMiB);
       std::string report = run.report;
       for (char &c : report)
         if (c == '\n')
           c = '|';
-      return std::to_string(run.status) + " [" + report + "]";
-    };
-    for (std::size_t i = 0; i < walked.size();) {
-      std::size_t j = i;
-      while (j + 1 < walked.size() &&
-             outcome(walked[j + 1]) == outcome(walked[i]))
-        ++j;
-      table << (i ? ", " : "") << mib(walked[i].extra);
-      if (j > i)
-        table << "-" << mib(walked[j].extra);
-      table << ": " << outcome(walked[i]);
-      i = j + 1;
+      table.push_back(
+          {mib.str(), std::to_string(run.status) + " [" + report + "]"});
     }
-    return table.str();
+    return OutcomeRanges(table);
   }
 };
 
@@ -175,9 +135,9 @@ TEST_F(OperationLimitTest, LoadBuildAndSaveFailAsThemselves) {
   GTEST_SKIP() << "the address sanitizer reserves more address space than "
                   "any of these limits";
 #endif
-  const TgaFixture older = Picture(600, 500, 7);
-  const TgaFixture left = Picture(kWidth, kHeight, 3);
-  const TgaFixture right = Picture(kWidth, kHeight, 5);
+  const TgaFixture older = ShadedPicture(600, 500, 7);
+  const TgaFixture left = ShadedPicture(kWidth, kHeight, 3);
+  const TgaFixture right = ShadedPicture(kWidth, kHeight, 5);
   const std::string leftPath = Write("l.tga", left);
   const std::string rightPath = Write("r.tga", right);
 
@@ -187,9 +147,9 @@ TEST_F(OperationLimitTest, LoadBuildAndSaveFailAsThemselves) {
   const std::vector<Walked> loads =
       Walk([&](rlim_t) { Load(idLoadLeft, leftPath); },
            [&](rlim_t) {
-             if (Holds(Pane()->leftCanvas.get(), left))
+             if (CanvasHolds(Pane()->leftCanvas.get(), left))
                return "new";
-             return Holds(Pane()->leftCanvas.get(), older) &&
+             return CanvasHolds(Pane()->leftCanvas.get(), older) &&
                             Pane()->imageWidth == older.width
                         ? "older"
                         : "neither";
@@ -205,10 +165,7 @@ TEST_F(OperationLimitTest, LoadBuildAndSaveFailAsThemselves) {
   Load(idLoadLeft, leftPath);
   Load(idLoadRight, rightPath);
   LRMemoryDC anaglyph(kWidth, kHeight);
-  const AnaglyphComposer composer{
-      AnaglyphComposer::RowFor(alignSettings.colored), alignSettings.dx,
-      alignSettings.dy, alignSettings.brightness};
-  composer.Compose(*Pane()->leftCanvas, *Pane()->rightCanvas, anaglyph);
+  ComposeLoaded(*Pane(), alignSettings, anaglyph);
   const std::vector<Walked> builds =
       Walk([&](rlim_t) { Press(idMake3D); },
            [&](rlim_t) {

@@ -1,22 +1,19 @@
 // The batch tool under hostile conditions: tight memory and process limits,
 // odd files where pictures should be, names and arguments that mislead.
 
-#include "batch/formats/decodedpicture.h"
-#include "batch/formats/pngencoder.h"
 #include "image/tgafilereader.h"
 #include "image/tgafilewriter.h"
-#include "platform/memorybytesink.h"
 #include "tests/support/batchfoldertest.h"
 #include "tests/support/controlgroup.h"
+#include "tests/support/flatpng.h"
+#include "tests/support/measuredbatch.h"
 #include "tests/support/tgafixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <malloc.h>
 #include <string>
 #include <sys/resource.h>
@@ -28,38 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs tandem-batch in a child that first does `prepare` (joins a control
-// group, say); the status is 128 + N for a child killed by signal N.
-BatchRun RunBatchAfter(const std::string &folder,
-                       const std::vector<std::string> &args,
-                       const std::function<bool()> &prepare) {
-  std::vector<std::string> store{TANDEM_BATCH};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &arg : store)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string outPath = folder + "/batch.out";
-  const std::string errPath = folder + "/batch.err";
-  BatchRun run;
-  const pid_t child = fork();
-  if (child < 0)
-    return run;
-  if (child == 0) {
-    if (!freopen(outPath.c_str(), "w", stdout) ||
-        !freopen(errPath.c_str(), "w", stderr) || !prepare())
-      _exit(120);
-    execv(argv[0], argv.data());
-    _exit(121);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadBytes(outPath);
-  run.err = ReadBytes(errPath);
-  return run;
-}
 
 class BatchFaultsTest : public BatchFolderTest {
 protected:
@@ -83,9 +48,9 @@ TEST_F(BatchFaultsTest, FolderOfUnevenPairsStaysWithinTheGroupLimit) {
     Write(name + "_L.tga", Sized(16, 16));
     fs::create_symlink(large, Path(name + "_R.tga"));
   }
-  const BatchRun run =
-      RunBatchAfter(folder, {"--jobs", "8", "--dir", Path("in"), Path("out")},
-                    [&] { return group.Enter(); });
+  const BatchRun run = RunBatchMeasured(
+      folder, {"--jobs", "8", "--dir", Path("in"), Path("out")},
+      [&] { return group.Enter(); });
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Has(run.err, "0 made, 8 failed"));
   EXPECT_TRUE(Has(run.err, "Left & Right not same size!!!"));
@@ -97,15 +62,12 @@ TEST_F(BatchFaultsTest, FolderOfUnevenPairsStaysWithinTheGroupLimit) {
 TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
   // TGA files are read row by row and take no memory of their size; PNG
   // files are decoded whole.
-  DecodedPicture flat;
-  ASSERT_TRUE(AllocatePicture(3000, 2000, flat).Ok());
-  std::fill_n(flat.pixels.get(), 3 * 3000 * 2000, std::uint8_t{90});
-  MemoryByteSink png;
-  ASSERT_TRUE(EncodePng(ViewOf(flat), png).ok);
+  const std::string png = FlatPng(3000, 2000);
+  ASSERT_FALSE(png.empty());
   const std::string left = Path("l.png");
   const std::string right = Path("r.png");
-  WriteBytes(left, png.bytes);
-  WriteBytes(right, png.bytes);
+  WriteBytes(left, png);
+  WriteBytes(right, png);
   // Room for one decoded eye, not two; room for both, but little beside.
 #if defined(__SANITIZE_ADDRESS__)
   // Under the address sanitizer, its leak check at the exit needs a little
@@ -126,8 +88,8 @@ TEST_F(BatchFaultsTest, ShortageOfMemoryNamesTheInputAndItsSize) {
     if (!group.Problem().empty())
       GTEST_SKIP() << group.Problem();
     fs::remove(Path("o.tga"));
-    const BatchRun run = RunBatchAfter(folder, {left, right, Path("o.tga")},
-                                       [&] { return group.Enter(); });
+    const BatchRun run = RunBatchMeasured(folder, {left, right, Path("o.tga")},
+                                          [&] { return group.Enter(); });
     if (limit > 40ull << 20 && run.status == 0)
       continue;
     EXPECT_EQ(run.status, 6) << run.err;
@@ -148,7 +110,7 @@ TEST_F(BatchFaultsTest, FolderIsMadeWhenNoWorkerThreadCanStart) {
     Write("in/p" + std::to_string(i) + "_L.tga", Sized(6, 5));
     Write("in/p" + std::to_string(i) + "_R.tga", Sized(6, 5));
   }
-  const BatchRun run = RunBatchAfter(
+  const BatchRun run = RunBatchMeasured(
       folder, {"--jobs", "4", "--dir", Path("in"), Path("out")}, [&] {
         // The sanitizers' leak check needs a thread of its own
         // at the exit, which the group does not give.

@@ -2,12 +2,10 @@
 // camera files ends in the memory message or succeeds, and is never killed
 // for what it took; --jobs bounds how many pairs are decoded at once.
 
-#include "batch/formats/decodedpicture.h"
-#include "batch/formats/pngencoder.h"
-#include "platform/memorybytesink.h"
 #include "tests/support/batchfoldertest.h"
 #include "tests/support/controlgroup.h"
 #include "tests/support/flatjpeg.h"
+#include "tests/support/flatpng.h"
 #include "tests/support/measuredbatch.h"
 
 #include <gtest/gtest.h>
@@ -171,13 +169,8 @@ TEST_F(BatchMemoryTest, JpegPairsWrittenAsJpegAreAllMadeIn64MiB) {
 // PNG pairs with one job per core: their files are read whole, then
 // decoded.
 TEST_F(BatchMemoryTest, PngPairsWithTheDefaultJobsEndInAMessageOrAreMade) {
-  DecodedPicture flat;
-  ASSERT_TRUE(AllocatePicture(6000, 4000, flat).Ok());
-  std::fill_n(flat.pixels.get(), 3 * 6000 * 4000, std::uint8_t{90});
-  MemoryByteSink png;
-  ASSERT_TRUE(EncodePng(ViewOf(flat), png).ok);
-  flat = DecodedPicture();
-  const std::string eye(png.bytes.begin(), png.bytes.end());
+  const std::string eye = FlatPng(6000, 4000);
+  ASSERT_FALSE(eye.empty());
   LinkPairs(15, "png", eye + std::string(12 * kMiB, '\0'),
             eye + std::string(11 * kMiB, '\0'));
   for (const unsigned long long limit : {64 * kMiB, 1024 * kMiB}) {

@@ -1,3 +1,4 @@
+#include "tests/support/batchprocess.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tgafixture.h"
 
@@ -22,8 +23,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -69,10 +68,7 @@ std::string Describe(const Ending &ending) {
 pid_t Spawn(const std::vector<std::string> &args, const std::string &log) {
   std::vector<std::string> store{TANDEM_BATCH};
   store.insert(store.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &arg : store)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = ArgvOf(store);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

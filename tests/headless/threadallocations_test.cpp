@@ -7,8 +7,9 @@
 #include "image/tgafilereader.h"
 #include "tests/support/batchfoldertest.h"
 #include "tests/support/failingallocations.h"
-#include "tests/support/filebytes.h"
+#include "tests/support/outcomeranges.h"
 #include "tests/support/tgafixture.h"
+#include "tests/support/walkedbatchtest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,47 +31,27 @@ using failingallocations::Failing;
 // Wide enough rows that each picture is made in two bands.
 constexpr int kWidth = 1200;
 constexpr int kHeight = 500;
-constexpr int kFolderPairs = 3;
-constexpr int kAtOnce = 4;
 // Far more allocations than the tool makes, should killed runs never tell.
 constexpr long kMost = 5000;
-const std::string kOld = "the old output";
 
-TgaFixture Eye(int shade) {
-  TgaFixture eye;
-  eye.width = kWidth;
-  eye.height = kHeight;
-  eye.color = [shade](int x, int y) {
-    return static_cast<std::uint32_t>((x * shade + y) & 0xFF) << 16 |
-           static_cast<std::uint32_t>((x + y * shade) & 0xFF) << 8 |
-           static_cast<std::uint32_t>((x ^ y) & 0xFF);
-  };
-  return eye;
-}
-
-class ThreadAllocationsTest : public BatchFolderTest {
+class ThreadAllocationsTest : public WalkedBatchTest {
 protected:
-  // Whose allocations the walks fail.
+  // Whose allocations the walks fail, and how.
   Counted counted = Counted::kOtherThreads;
+  Failing failing = Failing::kOnce;
 
-  using Args = std::function<std::vector<std::string>(const std::string &)>;
-  using Prepare = std::function<void(const std::string &run)>;
-  using Check = std::function<void(const std::string &run, int status)>;
-
-  // Starts the tool with `args` in a child of this process whose `nth`
-  // allocation on a thread other than its main one fails, as `failing` says
-  // (none for 0); its error output goes to run/err, and run/reached tells
-  // that the tool made that many allocations there.
-  static pid_t Start(const std::string &run, long nth, Failing failing,
-                     std::vector<std::string> args,
-                     Counted counted = Counted::kOtherThreads) {
+  // The tool in a child of this process whose allocation number `nth` on a
+  // thread other than its main one (or on the main one, as `counted` says)
+  // fails, as `failing` says; run/reached tells that the tool made that many
+  // allocations there.
+  pid_t Start(const std::string &run, long nth,
+              std::vector<std::string> args) override {
     args.insert(args.begin(), "tandem-batch");
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = ArgvOf(args);
     const std::string err = run + "/err";
     const std::string reached = run + "/reached";
+    // What this process printed is not printed again by a child's stdio.
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child != 0)
       return child;
@@ -96,163 +75,45 @@ protected:
     _exit(status);
   }
 
-  static int StatusOf(int waited) {
-    return WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
-  }
-
-  // Runs the tool with `args` unhindered; true when it succeeded.
-  bool Unhindered(const std::vector<std::string> &args) {
-    int waited = 0;
-    waitpid(Start(folder, 0, Failing::kOnce, args), &waited, 0);
-    EXPECT_EQ(StatusOf(waited), 0) << ReadBytes(Path("err"));
-    return StatusOf(waited) == 0;
-  }
-
-  // Fails each allocation in turn, alone and with every later one, a few
-  // runs at once, each in a folder of its own that `prepare` fills, until
-  // the tool makes fewer; `check` judges what each run left. Prints each
-  // allocation's status.
+  // Fails each allocation in turn, alone and with every later one, until
+  // the tool makes fewer. Prints each allocation's status.
   void Walk(const std::string &name, const Args &argsIn, const Prepare &prepare,
-            const Check &check) {
-    Walk(name + ", one failing", Failing::kOnce, argsIn, prepare, check);
-    Walk(name + ", all from one on", Failing::kFromThenOn, argsIn, prepare,
-         check);
+            const Check &check) override {
+    WalkFailing(name + ", one failing", Failing::kOnce, argsIn, prepare, check);
+    WalkFailing(name + ", all from one on", Failing::kFromThenOn, argsIn,
+                prepare, check);
   }
 
-  void Walk(const std::string &name, Failing failing, const Args &argsIn,
-            const Prepare &prepare, const Check &check) {
-    std::map<long, int> statuses;
-    std::map<pid_t, long> running;
-    bool past = false;
-    const auto runFolder = [&](long nth) {
-      return Path("run-" + std::to_string(nth));
-    };
-    const auto reap = [&] {
-      int waited = 0;
-      const pid_t done = wait(&waited);
-      if (done < 0)
-        return false;
-      const long nth = running.at(done);
-      running.erase(done);
-      const std::string run = runFolder(nth);
-      const int status = StatusOf(waited);
-      statuses[nth] = status;
-      past = past || (status < 128 && !fs::exists(run + "/reached"));
-      SCOPED_TRACE(testing::Message()
-                   << name << ", allocation " << nth << " failed, status "
-                   << status << ": " << ReadBytes(run + "/err"));
-      EXPECT_LT(status, 128);
-      for (const auto &entry : fs::recursive_directory_iterator(run))
-        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
-      check(run, status);
-      fs::remove_all(run);
-      return true;
-    };
-    for (long nth = 1; nth <= kMost && !past; ++nth) {
-      if (running.size() >= kAtOnce && !reap())
-        break;
-      const std::string run = runFolder(nth);
-      fs::create_directories(run);
-      prepare(run);
-      running[Start(run, nth, failing, argsIn(run), counted)] = nth;
-    }
-    while (!running.empty() && reap()) {
-    }
-    std::string table;
-    for (auto at = statuses.begin(); at != statuses.end();) {
-      auto last = at;
-      while (std::next(last) != statuses.end() &&
-             std::next(last)->second == at->second)
-        ++last;
-      if (!table.empty())
-        table += ", ";
-      table += std::to_string(at->first);
-      if (last != at)
-        table.append("-").append(std::to_string(last->first));
-      table.append(": ").append(std::to_string(at->second));
-      at = std::next(last);
-    }
-    std::printf("%s: %s\n", name.c_str(), table.c_str());
+  void WalkFailing(const std::string &name, Failing how, const Args &argsIn,
+                   const Prepare &prepare, const Check &check) {
+    failing = how;
+    std::vector<long> allocations;
+    for (long nth = 1; nth <= kMost; ++nth)
+      allocations.push_back(nth);
+    const std::vector<Walked> walked = WalkSteps(
+        name, allocations,
+        [](long nth) {
+          return "allocation " + std::to_string(nth) + " failed";
+        },
+        argsIn, prepare, check,
+        [](const std::string &run, int status) {
+          return status >= 128 || fs::exists(run + "/reached");
+        });
+    std::vector<WalkedOutcome> table;
+    for (const Walked &run : walked)
+      table.push_back({std::to_string(run.step), std::to_string(run.status)});
+    std::printf("%s: %s\n", name.c_str(), OutcomeRanges(table).c_str());
   }
 };
 
 TEST_F(ThreadAllocationsTest, EveryRunMakesItsAnaglyphOrFailsAsItself) {
   if (!failingallocations::kAvailable)
     GTEST_SKIP() << "the address sanitizer's operator new is not replaced";
-  const std::string left = Write("l.tga", Eye(3));
-  const std::string right = Write("r.tga", Eye(5));
-  ASSERT_TRUE(
-      Unhindered({"--split", left, right, Path("l.jpg"), Path("r.jpg")}));
-  const struct {
-    const char *name;
-    std::string left;
-    std::string right;
-    std::string out;
-  } pairs[] = {
-      {"tga", left, right, "out.tga"},
-      {"png", left, right, "out.png"},
-      {"jpg", left, right, "out.jpg"},
-      // Decoded side by side, the right eye on a thread of its own.
-      {"jpeg eyes", Path("l.jpg"), Path("r.jpg"), "out.tga"},
-  };
-  for (const auto &pair : pairs) {
-    ASSERT_TRUE(Unhindered({pair.left, pair.right, Path(pair.out)}));
-    const std::string made = ReadBytes(Path(pair.out));
-    Walk(
-        pair.name,
-        [&](const std::string &run) {
-          return std::vector<std::string>{pair.left, pair.right,
-                                          run + "/" + pair.out};
-        },
-        [&](const std::string &run) { WriteBytes(run + "/" + pair.out, kOld); },
-        [&](const std::string &run, int status) {
-          const std::string out = ReadBytes(run + "/" + pair.out);
-          if (status == 0) {
-            EXPECT_TRUE(out == made) << "not the anaglyph made unhindered";
-          } else {
-            EXPECT_EQ(out, kOld);
-          }
-        });
-  }
-
-  // A folder of pairs on two workers, one of which syncs a file while it
-  // makes its next pair.
-  fs::create_directories(Path("in"));
-  for (int i = 0; i < kFolderPairs; ++i) {
-    fs::create_symlink(left, Path("in/p" + std::to_string(i) + "_L.tga"));
-    fs::create_symlink(right, Path("in/p" + std::to_string(i) + "_R.tga"));
-  }
-  const auto outputOf = [](const std::string &out, int i) {
-    return out + "/p" + std::to_string(i) + "_3D.tga";
-  };
-  ASSERT_TRUE(Unhindered({"--dir", Path("in"), Path("made")}));
-  const std::string made = ReadBytes(outputOf(Path("made"), 0));
-  Walk(
-      "--dir",
-      [&](const std::string &run) {
-        return std::vector<std::string>{"--jobs", "2", "--dir", Path("in"),
-                                        run + "/out"};
-      },
-      [&](const std::string &run) {
-        fs::create_directories(run + "/out");
-        for (int i = 0; i < kFolderPairs; ++i)
-          WriteBytes(outputOf(run + "/out", i), kOld);
-      },
-      [&](const std::string &run, int status) {
-        int renewed = 0;
-        for (int i = 0; i < kFolderPairs; ++i) {
-          const std::string out = ReadBytes(outputOf(run + "/out", i));
-          EXPECT_TRUE(out == made || out == kOld) << "p" << i << " is damaged";
-          renewed += out == made;
-        }
-        EXPECT_TRUE(Has(ReadBytes(run + "/err"),
-                        std::to_string(renewed) + " made, " +
-                            std::to_string(kFolderPairs - renewed) +
-                            " failed"));
-        if (status == 0) {
-          EXPECT_EQ(renewed, kFolderPairs);
-        }
-      });
+  const std::string left = Write("l.tga", ShadedPicture(kWidth, kHeight, 3));
+  const std::string right = Write("r.tga", ShadedPicture(kWidth, kHeight, 5));
+  ASSERT_NO_FATAL_FAILURE(WalkEachOutput(left, right));
+  // One of the two workers syncs a file while it makes its next pair.
+  WalkFolderOfPairs(left, right);
 }
 
 // The same for the allocations of the main thread, which reads the command
@@ -262,8 +123,8 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
   if (!failingallocations::kAvailable)
     GTEST_SKIP() << "the address sanitizer's operator new is not replaced";
   counted = Counted::kThisThread;
-  const std::string left = Write("l.tga", Eye(3));
-  const std::string right = Write("r.tga", Eye(5));
+  const std::string left = Write("l.tga", ShadedPicture(kWidth, kHeight, 3));
+  const std::string right = Write("r.tga", ShadedPicture(kWidth, kHeight, 5));
   fs::create_directories(Path("in"));
   fs::create_symlink(left, Path("in/p_L.tga"));
   fs::create_symlink(right, Path("in/p_R.tga"));

@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_BATCHPROCESS_H
 
 #include "tests/support/filebytes.h"
+#include "tests/support/shellstatus.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +19,16 @@ struct BatchRun {
   std::string out;
   std::string err;
 };
+
+// The argument vector of a program for execv and posix_spawn: pointers into
+// `args`, which must outlive it, and a null pointer last.
+inline std::vector<char *> ArgvOf(std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
 
 // Runs the program argv[0] (a path) with its arguments and no display at
 // all (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM taken out of its
@@ -39,10 +50,7 @@ inline BatchRun RunProgram(const std::string &folder,
     envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  std::vector<char *> argv;
-  for (std::string &arg : argStore)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = ArgvOf(argStore);
 
   const std::string caughtOut = folder + "/batch.out";
   const std::string errPath = folder + "/batch.err";

@@ -26,10 +26,7 @@ inline MeasuredRun RunBatchMeasured(const std::string &folder,
                                     const std::function<bool()> &prepare) {
   std::vector<std::string> store{TANDEM_BATCH};
   store.insert(store.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &arg : store)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const std::vector<char *> argv = ArgvOf(store);
   const std::string outPath = folder + "/batch.out";
   const std::string errPath = folder + "/batch.err";
   MeasuredRun run;
@@ -47,7 +44,7 @@ inline MeasuredRun RunBatchMeasured(const std::string &folder,
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child)
     return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = ShellStatus(status);
   run.peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
   run.out = ReadBytes(outPath);
   run.err = ReadBytes(errPath);

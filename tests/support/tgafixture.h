@@ -66,6 +66,21 @@ struct TgaFixture {
   }
 };
 
+// A picture of width x height whose channels each run through every level
+// at their own pace, set by `shade`: pictures of two shades make two eyes
+// that differ nearly everywhere.
+inline TgaFixture ShadedPicture(int width, int height, int shade) {
+  TgaFixture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.color = [shade](int x, int y) {
+    return static_cast<std::uint32_t>((x * shade + y) & 0xFF) << 16 |
+           static_cast<std::uint32_t>((x + y * shade) & 0xFF) << 8 |
+           static_cast<std::uint32_t>((x ^ y) & 0xFF);
+  };
+  return picture;
+}
+
 // The colour ReadPixel gives for 0x00RRGGBB.
 inline unsigned AsReadPixel(std::uint32_t rgb) {
   return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
