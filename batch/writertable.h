@@ -14,6 +14,7 @@
 #include <string>
 
 class ByteSink;
+struct AnimationFrames;
 struct PictureRows;
 struct SaveSettings;
 
@@ -49,6 +50,11 @@ struct WriterInfo {
   // The size of the file of a columns x rows picture; null for a format
   // whose size is known only once it is written.
   std::uint64_t (*fileSize)(std::int64_t columns, std::int64_t rows);
+  // Encodes the frames of an animation; null for a format of still
+  // pictures.
+  EncodeStatus (*writeFrames)(const AnimationFrames &frames,
+                              const SaveSettings &settings,
+                              ByteSink &sink) = nullptr;
 };
 
 // Every writer, TGA (the default) first.

@@ -26,10 +26,13 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     const char *extension;
     std::int64_t maxSide;
     bool keepsMetadata;
+    // Holds the wiggle, and nothing else.
+    bool animated;
   } formats[] = {
-      {OutputFormat::kTga, "TGA", ".tga", 32767, false},
-      {OutputFormat::kPng, "PNG", ".png", 2147483647, true},
-      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true},
+      {OutputFormat::kTga, "TGA", ".tga", 32767, false, false},
+      {OutputFormat::kPng, "PNG", ".png", 2147483647, true, false},
+      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true, false},
+      {OutputFormat::kWebp, "WebP", ".webp", 16383, true, true},
   };
   ASSERT_EQ(Writers().size(), std::size(formats));
   EXPECT_EQ(Writers()[0].format, OutputFormat::kTga);
@@ -41,10 +44,15 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     EXPECT_STREQ(NameOf(f.format), f.name);
     EXPECT_EQ(ExtensionOf(f.format), f.extension);
     EXPECT_EQ(MaxSideOf(f.format), f.maxSide);
-    // Every format is written as its rows are made.
-    EXPECT_FALSE(WrittenWhole(f.format));
+    // Every still format is written as its rows are made.
+    if (!f.animated) {
+      EXPECT_FALSE(WrittenWhole(f.format));
+    }
     // One way of writing each, and its encoder's memory.
-    EXPECT_NE(writer.writeRows == nullptr, writer.writeWhole == nullptr);
+    EXPECT_EQ((writer.writeRows != nullptr) + (writer.writeWhole != nullptr) +
+                  (writer.writeFrames != nullptr),
+              1);
+    EXPECT_EQ(writer.writeFrames != nullptr, f.animated);
     EXPECT_NE(writer.encoderBytes, nullptr);
     EXPECT_EQ(writer.keepsMetadata, f.keepsMetadata);
     EXPECT_EQ(FormatNamed(writer.formatName), f.format);
@@ -58,16 +66,27 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
       EXPECT_EQ(FormatOfName("A." + Upper(extension)), f.format);
     }
     for (const StereoLayoutEntry &layout : StereoLayouts())
-      for (const AnaglyphMethodEntry &method : AnaglyphMethods())
-        EXPECT_EQ(WhyNotAccepted(writer, layout.layout, method.method), "")
+      for (const AnaglyphMethodEntry &method : AnaglyphMethods()) {
+        const bool held =
+            (layout.layout == StereoLayout::kWiggle) == f.animated;
+        EXPECT_EQ(WhyNotAccepted(writer, layout.layout, method.method).empty(),
+                  held)
             << layout.name << " " << method.name;
+      }
   }
-  for (const char *name : {"a.gif", "a", "a.tga/b", ".tga.", "tga"})
+  EXPECT_EQ(WhyNotAccepted(WriterOf(OutputFormat::kPng), StereoLayout::kWiggle,
+                           AnaglyphMethod::kGray),
+            "--layout wiggle cannot be written as PNG");
+  EXPECT_EQ(WhyNotAccepted(WriterOf(OutputFormat::kWebp),
+                           StereoLayout::kSideBySide, AnaglyphMethod::kGray),
+            "--layout sbs cannot be written as WebP, which holds the wiggle "
+            "only");
+  for (const char *name : {"a.bmp", "a", "a.tga/b", ".tga.", "tga"})
     EXPECT_FALSE(FormatOfName(name).has_value()) << name;
   for (const char *name : {"", "tgaa", "tif", ".png"})
     EXPECT_FALSE(FormatNamed(name).has_value()) << name;
-  EXPECT_EQ(FormatNames(), "tga, png or jpeg");
-  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg or .jpeg");
+  EXPECT_EQ(FormatNames(), "tga, png, jpeg or webp");
+  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg, .jpeg or .webp");
   // A TGA file's size is known before it is written: its header and pixels.
   EXPECT_EQ(WriterOf(OutputFormat::kTga).fileSize(7, 5), 18u + 3 * 7 * 5);
   EXPECT_EQ(WriterOf(OutputFormat::kPng).fileSize, nullptr);
@@ -101,7 +120,7 @@ TEST(WriterTableTest, WhatAWriterCannotHoldIsNamed) {
 }
 
 TEST(WriterTableTest, LayoutNamesLeadToTheirLayouts) {
-  ASSERT_EQ(StereoLayouts().size(), 8u);
+  ASSERT_EQ(StereoLayouts().size(), 9u);
   EXPECT_EQ(StereoLayouts()[0].layout, StereoLayout::kAnaglyph);
   for (const StereoLayoutEntry &entry : StereoLayouts()) {
     EXPECT_EQ(StereoLayoutNamed(entry.name), entry.layout);
@@ -110,7 +129,7 @@ TEST(WriterTableTest, LayoutNamesLeadToTheirLayouts) {
   for (const char *name : {"", "SBS", "sbs half", "half", "row"})
     EXPECT_FALSE(StereoLayoutNamed(name).has_value()) << '"' << name << '"';
   EXPECT_EQ(StereoLayoutNames(), "anaglyph, sbs, cross, over-under, sbs-half, "
-                                 "over-under-half, rows or columns");
+                                 "over-under-half, rows, columns or wiggle");
 }
 
 } // namespace
