@@ -206,8 +206,10 @@ std::uint64_t WebpAnimationBytes(const WebpSettings &settings,
   // encoder's own form (YUV, 1.5 bytes a pixel; ARGB, 4, for lossless) and
   // the encoder's working state beside it; each encoded frame, and the
   // file they are put together into, which repeats the frames shown twice.
+  // (measured at 24 megapixels: 17 bytes a pixel lossless, under one
+  // lossy).
   const std::uint64_t inFlight = settings.lossless
-                                     ? 3 * pixels + 4 * pixels + 12 * pixels
+                                     ? 3 * pixels + 4 * pixels + 17 * pixels
                                      : 3 * pixels + 2 * pixels;
   const std::uint64_t encoded = settings.lossless ? 3 * pixels : pixels;
   const int atOnce = std::min(kFramesAtOnce, distinct);
