@@ -1,5 +1,6 @@
 #include "batch/writertable.h"
 
+#include "batch/formats/gifanimation.h"
 #include "batch/formats/pngencoder.h"
 #include "batch/formats/webpanimation.h"
 #include "batch/jpegrowswriter.h"
@@ -69,6 +70,17 @@ std::uint64_t WebpBytes(const SaveSettings &settings, std::int64_t columns,
                             2 * settings.frames - 2);
 }
 
+// One palette for all the frames, each mapped to it on a thread.
+EncodeStatus GifFrames(const AnimationFrames &frames,
+                       const SaveSettings &settings, ByteSink &sink) {
+  return EncodeGifAnimation(frames, settings.threads, sink);
+}
+
+std::uint64_t GifBytes(const SaveSettings &settings, std::int64_t columns,
+                       std::int64_t rows) {
+  return GifAnimationBytes(columns, rows, settings.frames);
+}
+
 using Layouts = EnumSet<StereoLayout>;
 using Methods = EnumSet<AnaglyphMethod>;
 
@@ -77,7 +89,8 @@ constexpr Layouts kStill = Layouts::Every().Without(StereoLayout::kWiggle);
 
 // A TGA file's sides are signed 16-bit numbers; libjpeg writes up to 65500
 // a side (a little under the 65535 the JPEG frame header holds); a PNG's
-// sides are 31-bit numbers; a WebP picture's are 14-bit ones. An animated
+// sides are 31-bit numbers; a WebP picture's are 14-bit ones, a GIF's
+// 16-bit ones. An animated
 // format holds the wiggle only.
 // clang-format off
 const WriterInfo kWriters[] = {
@@ -93,6 +106,9 @@ const WriterInfo kWriters[] = {
     {OutputFormat::kWebp, "WebP", "webp", {"webp", nullptr}, kWebpMaxSide,
      {StereoLayout::kWiggle}, Methods::Every(), true,
      nullptr, nullptr, WebpBytes, nullptr, WebpFrames},
+    {OutputFormat::kGif,  "GIF",  "gif",  {"gif", nullptr},  kGifMaxSide,
+     {StereoLayout::kWiggle}, Methods::Every(), false,
+     nullptr, nullptr, GifBytes, nullptr, GifFrames},
 };
 // clang-format on
 

@@ -347,9 +347,9 @@ TEST_F(BatchScreenLayoutsTest, ConflictsAreUsageErrorsBeforeAnyFileIsRead) {
        "--glasses: not red-cyan, green-magenta or amber-blue: 'red'"},
       {{"--glasses"}, "--glasses needs a value"},
       {{"--format", "bmp", "--dir", Path("in"), Path("out")},
-       "--format: not tga, png, jpeg or webp: 'bmp'"},
+       "--format: not tga, png, jpeg, webp or gif: 'bmp'"},
       {{missing, missing, Path("o.bmp")},
-       "not a .tga, .png, .jpg, .jpeg or .webp name"},
+       "not a .tga, .png, .jpg, .jpeg, .webp or .gif name"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);

@@ -251,7 +251,7 @@ TEST_F(BatchWiggleTest, TheSubjectAtTheWindowStaysStill) {
   };
   const LayoutDefinition want(eye(true), eye(false), 48, 30, -kDisparity, 0,
                               std::nullopt, 0);
-  for (const char *out : {"o.webp"}) {
+  for (const char *out : {"o.webp", "o.gif"}) {
     SCOPED_TRACE(out);
     Made({"--layout", "wiggle", "--frames", "3", "--dx",
           std::to_string(-kDisparity), Path("l.tga"), Path("r.tga"),
@@ -290,6 +290,56 @@ TEST_F(BatchWiggleTest, TheSubjectAtTheWindowStaysStill) {
     EXPECT_GT(moved.b + moved.g + moved.r, 3 * 230);
     const Bgr before = read.frames[1].At(15, 13);
     EXPECT_LT(before.b + before.g + before.r, 3 * 200);
+  }
+}
+
+// A GIF file's frames are of one palette, dithered: near their definition,
+// each shown for its time in hundredths of a second, looping for ever.
+TEST_F(BatchWiggleTest, GifFramesAreNearTheirDefinitionInHundredths) {
+  WriteEyes(40, 24, [](bool leftEye, int x, int y) {
+    return SceneColour(leftEye, 4, x, y);
+  });
+  const auto eye = [](bool leftEye) -> LayoutDefinition::Eye {
+    return [=](int x, int y) { return AsBgr(SceneColour(leftEye, 4, x, y)); };
+  };
+  const struct {
+    std::vector<std::string> options;
+    bool swap;
+    int dx, count, milliseconds;
+  } cases[] = {
+      // 1 / 7 s is 14.3 hundredths; 1 / 7.5 s, 13.3; 1 / 2.5 s, 40.
+      {{}, false, 0, 2, 140},
+      {{"--swap", "--fps", "7.5", "--dx", "-4"}, true, -4, 2, 130},
+      {{"--frames", "4", "--fps", "2.5", "--dx", "3"}, false, 3, 4, 400},
+      {{"--frames=5", "--fps=50", "--dx=-2"}, false, -2, 5, 20},
+  };
+  for (const auto &c : cases) {
+    std::string shown;
+    for (const std::string &option : c.options)
+      shown += option + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--layout", "wiggle", Path("l.tga"), Path("r.tga"),
+                             Path("o.gif")});
+    Made(args);
+    const LayoutDefinition want(eye(!c.swap), eye(c.swap), 40, 24, c.dx, 0,
+                                std::nullopt, 0);
+    const Animation read = Pillow(Path("o.gif"));
+    const std::vector<int> order = Shown(c.count);
+    ASSERT_EQ(read.frames.size(), order.size());
+    EXPECT_EQ(read.loop, 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      EXPECT_EQ(read.milliseconds[i], c.milliseconds);
+      const Pixels &frame = read.frames[i];
+      ASSERT_EQ(frame.width, 40 - std::abs(c.dx));
+      Pixels exact = frame;
+      for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+          exact.at[std::size_t(y) * frame.width + x] =
+              want.WiggleFrame(order[i], c.count, x, y);
+      EXPECT_LT(MeanDifference(frame, exact), 4);
+    }
   }
 }
 
@@ -335,7 +385,7 @@ TEST_F(BatchWiggleTest, DirMakesAnAnimationOfEachPair) {
   fs::create_directories(Path("in"));
   fs::copy_file(Path("l.tga"), Path("in/p_L.tga"));
   fs::copy_file(Path("r.tga"), Path("in/p_R.tga"));
-  for (const char *format : {"webp"}) {
+  for (const char *format : {"webp", "gif"}) {
     SCOPED_TRACE(format);
     Made({"--layout", "wiggle", "--format", format, "--dir", Path("in"),
           Path("out")});
@@ -382,6 +432,15 @@ TEST_F(BatchWiggleTest, ConflictsAreUsageErrors) {
       {{missing, missing, webp},
        "--layout anaglyph cannot be written as WebP, which holds the wiggle "
        "only"},
+      {{"--layout", "cross", missing, missing, Path("o.gif")},
+       "--layout cross cannot be written as GIF, which holds the wiggle only"},
+      {{"--layout", "wiggle", "--lossless", missing, missing, Path("o.gif")},
+       "--lossless has no effect on '" + Path("o.gif") +
+           "', a GIF file: it is for WebP files"},
+      {{"--layout", "wiggle", "--quality", "50", "--format", "gif", "--dir",
+        Path("in"), Path("out")},
+       "--quality has no effect on the GIF files --format asks for: it is for "
+       "JPEG and WebP files"},
       {{"--layout", "sbs", "--format", "webp", "--dir", Path("in"),
         Path("out")},
        "--layout sbs cannot be written as WebP, which holds the wiggle only"},

@@ -33,6 +33,7 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
       {OutputFormat::kPng, "PNG", ".png", 2147483647, true, false},
       {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true, false},
       {OutputFormat::kWebp, "WebP", ".webp", 16383, true, true},
+      {OutputFormat::kGif, "GIF", ".gif", 65535, false, true},
   };
   ASSERT_EQ(Writers().size(), std::size(formats));
   EXPECT_EQ(Writers()[0].format, OutputFormat::kTga);
@@ -85,8 +86,8 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     EXPECT_FALSE(FormatOfName(name).has_value()) << name;
   for (const char *name : {"", "tgaa", "tif", ".png"})
     EXPECT_FALSE(FormatNamed(name).has_value()) << name;
-  EXPECT_EQ(FormatNames(), "tga, png, jpeg or webp");
-  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg, .jpeg or .webp");
+  EXPECT_EQ(FormatNames(), "tga, png, jpeg, webp or gif");
+  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg, .jpeg, .webp or .gif");
   // A TGA file's size is known before it is written: its header and pixels.
   EXPECT_EQ(WriterOf(OutputFormat::kTga).fileSize(7, 5), 18u + 3 * 7 * 5);
   EXPECT_EQ(WriterOf(OutputFormat::kPng).fileSize, nullptr);
