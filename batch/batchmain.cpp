@@ -49,6 +49,10 @@ std::string SettingsConflict(const BatchOptions &options) {
   }
   if (options.action == BatchOptions::Action::kAutoOnly)
     return {};
+  // Without --format, --dir writes each pair's own kind, a still picture.
+  if (options.action == BatchOptions::Action::kMakeFolder && !options.format &&
+      options.layout == StereoLayout::kWiggle)
+    return "--layout wiggle with --dir needs --format webp or --format gif";
   const OutputFormat format =
       options.action == BatchOptions::Action::kMakeFolder
           ? options.format.value_or(OutputFormat::kTga)

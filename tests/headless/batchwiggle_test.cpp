@@ -395,6 +395,29 @@ TEST_F(BatchWiggleTest, DirMakesAnAnimationOfEachPair) {
   }
 }
 
+// A wiggle wider than a WebP file holds is refused before any picture is
+// decoded, with the size and the limit; one as wide as it holds is made,
+// and GIF holds the wider one.
+TEST_F(BatchWiggleTest, SidesPastTheFormatsLimitAreRefused) {
+  WriteEyes(16390, 2, [](bool leftEye, int x, int) {
+    return SceneColour(leftEye, 0, x % 40, 0);
+  });
+  const BatchRun run = Batch({"--layout", "wiggle", "--dx", "-2", Path("l.tga"),
+                              Path("r.tga"), Path("o.webp")});
+  EXPECT_EQ(run.status, 9) << run.err;
+  EXPECT_TRUE(Has(run.err, Path("o.webp") +
+                               ": the picture would be 16388 x 2 pixels, more "
+                               "than a WebP file holds (16383 a side)"));
+  EXPECT_FALSE(fs::exists(Path("o.webp")));
+  // 16383 is the limit itself.
+  Made({"--layout", "wiggle", "--dx", "-7", Path("l.tga"), Path("r.tga"),
+        Path("o.webp")});
+  EXPECT_EQ(Pillow(Path("o.webp")).frames.at(0).width, 16383);
+  Made({"--layout", "wiggle", "--dx", "-2", Path("l.tga"), Path("r.tga"),
+        Path("o.gif")});
+  EXPECT_EQ(Pillow(Path("o.gif")).frames.at(0).width, 16388);
+}
+
 // What the wiggle's options and formats cannot do is a usage error that
 // names it, found before any file is read: the pictures named here do not
 // exist.
@@ -432,6 +455,8 @@ TEST_F(BatchWiggleTest, ConflictsAreUsageErrors) {
       {{missing, missing, webp},
        "--layout anaglyph cannot be written as WebP, which holds the wiggle "
        "only"},
+      {{"--layout", "wiggle", "--dir", Path("in"), Path("out")},
+       "--layout wiggle with --dir needs --format webp or --format gif"},
       {{"--layout", "cross", missing, missing, Path("o.gif")},
        "--layout cross cannot be written as GIF, which holds the wiggle only"},
       {{"--layout", "wiggle", "--lossless", missing, missing, Path("o.gif")},
