@@ -15,11 +15,11 @@ constexpr int kGifMaxSide = 65535;
 // NETSCAPE2.0 extension), each frame shown frameSeconds rounded to the
 // nearest hundredth of a second, the unit a GIF file's delay counts in. One
 // palette of 256 colours serves every frame: libimagequant finds it from
-// copies of all the distinct frames, reduced to a few hundred thousand
-// pixels each, and maps each frame to it with Floyd-Steinberg dithering,
-// the distinct frames on `threads` threads at once (0: one per core, at
-// most 2). A frame whose mapping refined the palette beyond the shared one
-// carries its own.
+// copies of all the distinct frames, reduced to about a quarter of a
+// megapixel each, and maps each frame to it with Floyd-Steinberg dithering,
+// in bands on `threads` threads at once (0: one per core; at most 8). A
+// frame whose palette came out other than the first frame's carries its
+// own.
 EncodeStatus EncodeGifAnimation(const AnimationFrames &frames, int threads,
                                 ByteSink &sink);
 // The most memory encoding `distinct` frames of columns x rows takes.
