@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -162,6 +163,7 @@ bool SamePalette(const liq_palette &a, const liq_palette &b) {
   return true;
 }
 
+// What giflib writes to, and whether the sink refused it.
 struct GifOutput {
   ByteSink &sink;
   bool failed = false;
@@ -175,6 +177,24 @@ int WriteToSink(GifFileType *gif, const GifByteType *bytes, int count) {
   }
   return count;
 }
+
+// Bytes collected in memory; false, not an exception, when they do not fit,
+// since giflib's C frames lie between.
+class BufferSink : public ByteSink {
+public:
+  bool Write(const void *data, std::size_t size) override {
+    try {
+      bytes.append(static_cast<const char *>(data), size);
+      return true;
+    } catch (const std::bad_alloc &) {
+      shortOfMemory = true;
+      return false;
+    }
+  }
+
+  std::string bytes;
+  bool shortOfMemory = false;
+};
 
 struct MapHolder {
   ColorMapObject *map = nullptr;
@@ -196,69 +216,41 @@ ColorMapObject *ColourMapOf(const liq_palette &palette) {
   return map;
 }
 
-class GifWriter {
+// A GIF file being written through giflib, closed when it goes.
+class GifFile {
 public:
-  explicit GifWriter(ByteSink &sink) : output{sink} {
+  explicit GifFile(ByteSink &sink) : output{sink} {
     gif = EGifOpen(&output, WriteToSink, &error);
   }
-  ~GifWriter() {
+  ~GifFile() {
     if (gif)
       EGifCloseFile(gif, &error);
   }
+  GifFile(const GifFile &) = delete;
+  GifFile &operator=(const GifFile &) = delete;
 
-  EncodeStatus Write(const AnimationFrames &frames,
-                     const std::vector<MappedFrame> &mapped) {
+  // GIF89a, the screen of the frames' size and the shared palette.
+  EncodeStatus Begin(const AnimationFrames &frames, const liq_palette &shared) {
     if (!gif)
       return MemoryShort();
     MapHolder global;
-    global.map = ColourMapOf(mapped[0].palette);
+    global.map = ColourMapOf(shared);
     if (!global.map)
       return MemoryShort();
     EGifSetGifVersion(gif, true);
     if (EGifPutScreenDesc(gif, frames.width, frames.height,
                           global.map->BitsPerPixel, 0, global.map) == GIF_ERROR)
       return Failed();
-    // Loop for ever: the NETSCAPE2.0 application extension, count 0.
-    const GifByteType loop[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR ||
-        EGifPutExtensionTrailer(gif) == GIF_ERROR)
-      return Failed();
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = std::clamp(
-        static_cast<int>(std::lround(frames.frameSeconds * 100)), 1, 65535);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType controlBytes[4];
-    EGifGCBToExtension(&control, controlBytes);
-    for (const int k : frames.sequence) {
-      MapHolder local;
-      if (!SamePalette(mapped[k].palette, mapped[0].palette)) {
-        local.map = ColourMapOf(mapped[k].palette);
-        if (!local.map)
-          return MemoryShort();
-      }
-      if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) ==
-              GIF_ERROR ||
-          EGifPutImageDesc(gif, 0, 0, frames.width, frames.height, false,
-                           local.map) == GIF_ERROR)
-        return Failed();
-      for (int y = 0; y < frames.height; ++y)
-        if (EGifPutLine(gif,
-                        mapped[k].indices.get() +
-                            std::size_t(y) * std::size_t(frames.width),
-                        frames.width) == GIF_ERROR)
-          return Failed();
-    }
-    const int closed = EGifCloseFile(gif, &error);
-    gif = nullptr;
-    if (closed == GIF_ERROR)
-      return Failed();
     return {};
   }
-
-private:
+  GifFileType *operator->() const { return gif; }
+  GifFileType *Get() const { return gif; }
+  // The trailer written and the file closed.
+  EncodeStatus End() {
+    const int closed = EGifCloseFile(gif, &error);
+    gif = nullptr;
+    return closed == GIF_ERROR ? Failed() : EncodeStatus{};
+  }
   EncodeStatus Failed() const {
     if (output.failed)
       return SinkFailed();
@@ -270,10 +262,128 @@ private:
                          (words ? words : "unknown error"));
   }
 
+private:
   GifOutput output;
   int error = 0;
   GifFileType *gif = nullptr;
 };
+
+// A frame's image as the file holds it: its descriptor, its own palette
+// where it has one, and its pixels compressed. Made in a file of its own
+// with the same screen and palette, so that it is compressed with the
+// file's code size, and taken from after that file's screen.
+EncodeStatus EncodeImage(const AnimationFrames &frames,
+                         const MappedFrame &mapped, const liq_palette &shared,
+                         std::string &image) {
+  BufferSink buffer;
+  GifFile file(buffer);
+  if (const EncodeStatus begun = file.Begin(frames, shared); !begun.ok)
+    return buffer.shortOfMemory ? MemoryShort() : begun;
+  const std::size_t screen = buffer.bytes.size();
+  MapHolder local;
+  if (!SamePalette(mapped.palette, shared)) {
+    local.map = ColourMapOf(mapped.palette);
+    if (!local.map)
+      return MemoryShort();
+  }
+  if (EGifPutImageDesc(file.Get(), 0, 0, frames.width, frames.height, false,
+                       local.map) == GIF_ERROR)
+    return buffer.shortOfMemory ? MemoryShort() : file.Failed();
+  for (int y = 0; y < frames.height; ++y)
+    if (EGifPutLine(file.Get(),
+                    mapped.indices.get() +
+                        std::size_t(y) * std::size_t(frames.width),
+                    frames.width) == GIF_ERROR)
+      return buffer.shortOfMemory ? MemoryShort() : file.Failed();
+  buffer.bytes.erase(0, screen);
+  image = std::move(buffer.bytes);
+  return {};
+}
+
+// The file: the screen, the loop, and each frame of the sequence, its time
+// and its image.
+EncodeStatus WriteFile(const AnimationFrames &frames, const liq_palette &shared,
+                       const std::vector<std::string> &images, ByteSink &sink) {
+  GifFile file(sink);
+  if (const EncodeStatus begun = file.Begin(frames, shared); !begun.ok)
+    return begun;
+  // Loop for ever: the NETSCAPE2.0 application extension, count 0.
+  const GifByteType loop[] = {1, 0, 0};
+  if (EGifPutExtensionLeader(file.Get(), APPLICATION_EXT_FUNC_CODE) ==
+          GIF_ERROR ||
+      EGifPutExtensionBlock(file.Get(), 11, "NETSCAPE2.0") == GIF_ERROR ||
+      EGifPutExtensionBlock(file.Get(), 3, loop) == GIF_ERROR ||
+      EGifPutExtensionTrailer(file.Get()) == GIF_ERROR)
+    return file.Failed();
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = std::clamp(
+      static_cast<int>(std::lround(frames.frameSeconds * 100)), 1, 65535);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType controlBytes[4];
+  EGifGCBToExtension(&control, controlBytes);
+  for (const int k : frames.sequence) {
+    if (EGifPutExtension(file.Get(), GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) ==
+        GIF_ERROR)
+      return file.Failed();
+    // Everything giflib wrote is in the sink: the image follows it there.
+    if (!sink.Write(images[k].data(), images[k].size()))
+      return SinkFailed();
+  }
+  return file.End();
+}
+
+// work(0) .. work(workers - 1), each on a thread of its own (the first on
+// this one).
+void RunOnWorkers(int workers, const std::function<void(int)> &work) {
+  std::vector<std::thread> running;
+  for (int i = 1; i < workers; ++i)
+    running.emplace_back(work, i);
+  work(0);
+  for (std::thread &thread : running)
+    thread.join();
+}
+
+// Frame k in `out`, in one band a worker, each band with its worker's
+// result; a band whose result came to another palette than the first
+// band's is mapped again with the first band's.
+EncodeStatus MapFrame(const AnimationFrames &frames, const liq_attr *attr,
+                      const std::vector<LiqPtr<liq_result>> &results,
+                      int bandRows, int k, MappedFrame &out) {
+  const int workers = static_cast<int>(results.size());
+  RgbaFrame frame;
+  const std::size_t pixels = std::size_t(frames.width) * frames.height;
+  out.indices.reset(new (std::nothrow) std::uint8_t[pixels]);
+  if (!out.indices || !MakeFrame(frames, k, frame))
+    return MemoryShort();
+  std::vector<EncodeStatus> banded(static_cast<std::size_t>(workers));
+  std::vector<liq_palette> palettes(static_cast<std::size_t>(workers));
+  RunOnWorkers(workers, [&](int i) {
+    const int first = i * bandRows;
+    const int count = std::min(bandRows, frames.height - first);
+    if (count <= 0)
+      return;
+    try {
+      banded[i] = MapBand(frame, attr, results[i].get(), first, count,
+                          out.indices.get(), palettes[i]);
+    } catch (const std::bad_alloc &) {
+      banded[i] = MemoryShort();
+    }
+  });
+  for (const EncodeStatus &status : banded)
+    if (!status.ok)
+      return status;
+  out.palette = palettes[0];
+  for (int i = 1; i < workers && i * bandRows < frames.height; ++i)
+    if (!SamePalette(palettes[i], out.palette))
+      if (const EncodeStatus again =
+              MapBand(frame, attr, results[0].get(), i * bandRows,
+                      std::min(bandRows, frames.height - i * bandRows),
+                      out.indices.get(), palettes[i]);
+          !again.ok)
+        return again;
+  return {};
+}
 
 } // namespace
 
@@ -301,15 +411,7 @@ EncodeStatus EncodeGifAnimation(const AnimationFrames &frames, int threads,
   // Each worker's result, quantized on the worker itself.
   std::vector<LiqPtr<liq_result>> results(static_cast<std::size_t>(workers));
   std::vector<EncodeStatus> quantized(static_cast<std::size_t>(workers));
-  const auto runWorkers = [&](const std::function<void(int)> &work) {
-    std::vector<std::thread> running;
-    for (int i = 1; i < workers; ++i)
-      running.emplace_back(work, i);
-    work(0);
-    for (std::thread &thread : running)
-      thread.join();
-  };
-  runWorkers([&](int i) {
+  RunOnWorkers(workers, [&](int i) {
     try {
       quantized[i] = Quantized(frames, attr.get(), copies, step, results[i]);
     } catch (const std::bad_alloc &) {
@@ -321,59 +423,54 @@ EncodeStatus EncodeGifAnimation(const AnimationFrames &frames, int threads,
       return status;
   copies.clear();
 
-  // Frame by frame, each in one band a worker.
+  // Frame by frame, each in one band a worker; each frame mapped is
+  // compressed on a thread of its own while the next is mapped.
   std::vector<MappedFrame> mapped(static_cast<std::size_t>(frames.distinct));
+  std::vector<std::string> images(static_cast<std::size_t>(frames.distinct));
+  std::vector<EncodeStatus> encoded(static_cast<std::size_t>(frames.distinct));
+  std::vector<std::thread> compressing;
+  const auto compress = [&](int k) {
+    try {
+      encoded[k] = EncodeImage(frames, mapped[k], mapped[0].palette, images[k]);
+    } catch (const std::bad_alloc &) {
+      encoded[k] = MemoryShort();
+    }
+    mapped[k].indices.reset();
+  };
+  const auto finish = [&](EncodeStatus status) {
+    for (std::thread &thread : compressing)
+      thread.join();
+    compressing.clear();
+    return status;
+  };
   const int bandRows = (frames.height + workers - 1) / workers;
   for (int k = 0; k < frames.distinct; ++k) {
-    RgbaFrame frame;
-    MappedFrame &out = mapped[k];
-    const std::size_t pixels = std::size_t(frames.width) * frames.height;
-    out.indices.reset(new (std::nothrow) std::uint8_t[pixels]);
-    if (!out.indices || !MakeFrame(frames, k, frame))
-      return MemoryShort();
-    std::vector<EncodeStatus> banded(static_cast<std::size_t>(workers));
-    std::vector<liq_palette> palettes(static_cast<std::size_t>(workers));
-    runWorkers([&](int i) {
-      const int first = i * bandRows;
-      const int count = std::min(bandRows, frames.height - first);
-      if (count <= 0)
-        return;
-      try {
-        banded[i] = MapBand(frame, attr.get(), results[i].get(), first, count,
-                            out.indices.get(), palettes[i]);
-      } catch (const std::bad_alloc &) {
-        banded[i] = MemoryShort();
-      }
-    });
-    for (const EncodeStatus &status : banded)
-      if (!status.ok)
-        return status;
-    out.palette = palettes[0];
-    // A band whose result came to another palette is mapped again with
-    // the first band's.
-    for (int i = 1; i < workers && i * bandRows < frames.height; ++i)
-      if (!SamePalette(palettes[i], out.palette))
-        if (const EncodeStatus again =
-                MapBand(frame, attr.get(), results[0].get(), i * bandRows,
-                        std::min(bandRows, frames.height - i * bandRows),
-                        out.indices.get(), palettes[i]);
-            !again.ok)
-          return again;
+    if (const EncodeStatus made =
+            MapFrame(frames, attr.get(), results, bandRows, k, mapped[k]);
+        !made.ok)
+      return finish(made);
+    compressing.emplace_back(compress, k);
   }
+  finish({});
   results.clear();
-  return GifWriter(sink).Write(frames, mapped);
+  for (const EncodeStatus &status : encoded)
+    if (!status.ok)
+      return status;
+  return WriteFile(frames, mapped[0].palette, images, sink);
 }
 
 std::uint64_t GifAnimationBytes(std::int64_t columns, std::int64_t rows,
                                 int distinct) {
   const std::uint64_t pixels = std::uint64_t(columns) * std::uint64_t(rows);
-  // Each distinct frame's indices; the frame being mapped in red, green,
-  // blue and alpha, and in libimagequant's four floats a pixel (its bands'
-  // copies, measured at 24 megapixels); the dithering's rows of errors and
-  // the histograms of the reduced copies.
+  // Each distinct frame's indices and its compressed image (at most 12
+  // bits a pixel, and the blocks' counts); the frame being mapped in red,
+  // green, blue and alpha, and in libimagequant's four floats a pixel (its
+  // bands' copies, measured at 24 megapixels); the dithering's rows of errors
+  // and the histograms of the reduced copies.
   const std::uint64_t reduced =
       std::uint64_t(distinct) * 4 * std::uint64_t(kPalettePixels);
-  return std::uint64_t(distinct) * pixels + 4 * pixels + 16 * pixels +
+  return std::uint64_t(distinct) * (pixels + 2 * pixels) + 4 * pixels +
+         16 * pixels +
          std::uint64_t(kMostThreads) * (32 * std::uint64_t(columns) * 4) +
          (std::uint64_t(kMostThreads) + 1) * (reduced + (8 << 20));
 }
