@@ -333,15 +333,41 @@ EncodeStatus WriteFile(const AnimationFrames &frames, const liq_palette &shared,
   return file.End();
 }
 
+// Threads joined when they go, also when what made them ends in an
+// exception.
+class JoinedThreads {
+public:
+  JoinedThreads() = default;
+  JoinedThreads(const JoinedThreads &) = delete;
+  JoinedThreads &operator=(const JoinedThreads &) = delete;
+  ~JoinedThreads() { Join(); }
+
+  // `work` on a thread of its own, or on this one when no thread can be
+  // started now.
+  void Run(const std::function<void()> &work) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::exception &) {
+      work();
+    }
+  }
+  void Join() {
+    for (std::thread &thread : threads)
+      thread.join();
+    threads.clear();
+  }
+
+private:
+  std::vector<std::thread> threads;
+};
+
 // work(0) .. work(workers - 1), each on a thread of its own (the first on
 // this one).
 void RunOnWorkers(int workers, const std::function<void(int)> &work) {
-  std::vector<std::thread> running;
+  JoinedThreads running;
   for (int i = 1; i < workers; ++i)
-    running.emplace_back(work, i);
+    running.Run([&work, i] { work(i); });
   work(0);
-  for (std::thread &thread : running)
-    thread.join();
 }
 
 // Frame k in `out`, in one band a worker, each band with its worker's
@@ -428,7 +454,6 @@ EncodeStatus EncodeGifAnimation(const AnimationFrames &frames, int threads,
   std::vector<MappedFrame> mapped(static_cast<std::size_t>(frames.distinct));
   std::vector<std::string> images(static_cast<std::size_t>(frames.distinct));
   std::vector<EncodeStatus> encoded(static_cast<std::size_t>(frames.distinct));
-  std::vector<std::thread> compressing;
   const auto compress = [&](int k) {
     try {
       encoded[k] = EncodeImage(frames, mapped[k], mapped[0].palette, images[k]);
@@ -437,21 +462,17 @@ EncodeStatus EncodeGifAnimation(const AnimationFrames &frames, int threads,
     }
     mapped[k].indices.reset();
   };
-  const auto finish = [&](EncodeStatus status) {
-    for (std::thread &thread : compressing)
-      thread.join();
-    compressing.clear();
-    return status;
-  };
+  // Joined before what the threads use goes, however this ends.
+  JoinedThreads compressing;
   const int bandRows = (frames.height + workers - 1) / workers;
   for (int k = 0; k < frames.distinct; ++k) {
     if (const EncodeStatus made =
             MapFrame(frames, attr.get(), results, bandRows, k, mapped[k]);
         !made.ok)
-      return finish(made);
-    compressing.emplace_back(compress, k);
+      return made;
+    compressing.Run([&compress, k] { compress(k); });
   }
-  finish({});
+  compressing.Join();
   results.clear();
   for (const EncodeStatus &status : encoded)
     if (!status.ok)

@@ -1,7 +1,8 @@
 // Every allocation that tandem-batch makes on a thread of its own (a band
 // worker, the decoder of the second eye, a --dir worker, the thread that
-// syncs a file), failed in turn: the run makes its anaglyphs or fails as
-// itself, never killed, no temporary file left, the old output as it was.
+// syncs a file, a wiggle's frame encoders), failed in turn: the run makes its
+// anaglyphs or fails as itself, never killed, no temporary file left, the old
+// output as it was.
 
 #include "batch/batchmain.h"
 #include "tests/support/batchfoldertest.h"
@@ -187,21 +188,32 @@ TEST_F(ThreadAllocationsTest, EveryRunMakesItsAnaglyphOrFailsAsItself) {
     std::string left;
     std::string right;
     std::string out;
+    std::vector<std::string> options = {};
   } pairs[] = {
       {"tga", left, right, "out.tga"},
       {"png", left, right, "out.png"},
       {"jpg", left, right, "out.jpg"},
       // Decoded side by side, the right eye on a thread of its own.
       {"jpeg eyes", Path("l.jpg"), Path("r.jpg"), "out.tga"},
+      // The frames encoded, mapped and compressed on threads of their own.
+      {"webp wiggle", left, right, "out.webp", {"--layout", "wiggle"}},
+      {"gif wiggle",
+       left,
+       right,
+       "out.gif",
+       {"--layout", "wiggle", "--frames", "3"}},
   };
   for (const auto &pair : pairs) {
-    ASSERT_TRUE(Unhindered({pair.left, pair.right, Path(pair.out)}));
+    const auto with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), pair.options.begin(), pair.options.end());
+      return args;
+    };
+    ASSERT_TRUE(Unhindered(with({pair.left, pair.right, Path(pair.out)})));
     const std::string made = ReadBytes(Path(pair.out));
     Walk(
         pair.name,
         [&](const std::string &run) {
-          return std::vector<std::string>{pair.left, pair.right,
-                                          run + "/" + pair.out};
+          return with({pair.left, pair.right, run + "/" + pair.out});
         },
         [&](const std::string &run) { WriteBytes(run + "/" + pair.out, kOld); },
         [&](const std::string &run, int status) {
@@ -268,7 +280,12 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
   fs::create_symlink(right, Path("in/p_R.tga"));
   ASSERT_TRUE(Unhindered({left, right, Path("one.tga")}));
   ASSERT_TRUE(Unhindered({"--dir", Path("in"), Path("made")}));
-  const std::string made = ReadBytes(Path("one.tga"));
+  ASSERT_TRUE(Unhindered(
+      {"--layout", "wiggle", "--frames", "3", left, right, Path("one.gif")}));
+  const std::map<std::string, std::string> made = {
+      {"out.tga", ReadBytes(Path("one.tga"))},
+      {"out/p_3D.tga", ReadBytes(Path("one.tga"))},
+      {"out.gif", ReadBytes(Path("one.gif"))}};
   const struct {
     const char *name;
     std::vector<std::string> args;
@@ -276,6 +293,9 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
   } runs[] = {
       {"main thread, one pair", {left, right}, "out.tga"},
       {"main thread, --dir", {"--dir", Path("in")}, "out/p_3D.tga"},
+      {"main thread, gif wiggle",
+       {"--layout", "wiggle", "--frames", "3", left, right},
+       "out.gif"},
   };
   for (const auto &run : runs)
     Walk(
@@ -283,7 +303,7 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
         [&](const std::string &folder) {
           std::vector<std::string> args = run.args;
           args.push_back(folder + "/" +
-                         (run.out == "out.tga" ? run.out : "out"));
+                         (run.out.starts_with("out/") ? "out" : run.out));
           return args;
         },
         [&](const std::string &folder) {
@@ -292,9 +312,12 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
         },
         [&](const std::string &folder, int status) {
           const std::string out = ReadBytes(folder + "/" + run.out);
-          EXPECT_TRUE(out == made || out == kOld) << "the output is damaged";
+          const std::string &unhindered = made.at(run.out);
+          EXPECT_TRUE(out == unhindered || out == kOld)
+              << "the output is damaged";
           if (status == 0) {
-            EXPECT_TRUE(out == made) << "not the anaglyph made unhindered";
+            EXPECT_TRUE(out == unhindered)
+                << "not the anaglyph made unhindered";
           }
         });
 }
