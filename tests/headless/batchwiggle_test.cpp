@@ -377,7 +377,8 @@ TEST_F(BatchWiggleTest, AutoLinesUpAndCropsAsSideBySideDoes) {
   }
 }
 
-// --dir with --format webp makes NAME_3D.webp.
+// --dir with --format webp or gif makes NAME_3D.webp or .gif; OUT - writes
+// the animation to the standard output.
 TEST_F(BatchWiggleTest, DirMakesAnAnimationOfEachPair) {
   WriteEyes(9, 6, [](bool leftEye, int x, int y) {
     return EyeColour(leftEye, 9, 6, x, y);
@@ -392,6 +393,12 @@ TEST_F(BatchWiggleTest, DirMakesAnAnimationOfEachPair) {
     const Animation read = Pillow(Path("out/p_3D." + std::string(format)));
     EXPECT_EQ(read.frames.size(), 2u);
     EXPECT_EQ(read.loop, 0);
+    const BatchRun piped = Batch({"--layout", "wiggle", "--format", format,
+                                  Path("l.tga"), Path("r.tga"), "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const std::string pipedFile = Path("piped." + std::string(format));
+    ASSERT_TRUE(WriteBytes(pipedFile, piped.out));
+    EXPECT_EQ(Pillow(pipedFile).frames.size(), 2u);
   }
 }
 
