@@ -13,6 +13,7 @@
 #include "batch/pairmemory.h"
 #include "batch/reducedalignment.h"
 #include "batch/streamedjpegeye.h"
+#include "batch/wiggleframes.h"
 #include "batch/writertable.h"
 #include "platform/atomicfile.h"
 #include "platform/pixelmemory.h"
@@ -478,6 +479,8 @@ PairOutcome AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
                                  int dy, const std::optional<CropRect> &crop,
                                  const std::string &outPath,
                                  PendingCommit *later) {
+  if (settings.layout == StereoLayout::kWiggle)
+    return WriteWiggleFile(left, right, dx, dy, crop, outPath, later);
   const AnaglyphComposer composer{
       RowFunctionFor(settings.method, settings.glasses), dx, dy,
       settings.brightness};
@@ -509,6 +512,26 @@ PairOutcome AnaglyphMaker::Write(OpenedEye &left, OpenedEye &right, int dx,
       later);
   if (damaged.outcome != Outcome::kOk)
     return damaged;
+  if (saved.outcome != Outcome::kOk)
+    return SaveFailure(saved, outPath);
+  return {};
+}
+
+PairOutcome AnaglyphMaker::WriteWiggleFile(OpenedEye &left, OpenedEye &right,
+                                           int dx, int dy,
+                                           const std::optional<CropRect> &crop,
+                                           const std::string &outPath,
+                                           PendingCommit *later) {
+  const WiggleFrames frames(*left.rows, *right.rows, dx, dy, crop,
+                            settings.brightness, settings.save.frames);
+  SaveSettings save = settings.save;
+  if (KeepsMetadata(save) && frames.Overlaps())
+    save.metadata =
+        EmbeddedFor(left, left.convertedToSrgb || right.convertedToSrgb,
+                    frames.Width(), frames.Height());
+  const SaveResult saved = SaveFile(
+      outPath, AtomicFileWriter::kUnknownSize,
+      [&](ByteSink &sink) { return WriteWiggle(frames, save, sink); }, later);
   if (saved.outcome != Outcome::kOk)
     return SaveFailure(saved, outPath);
   return {};

@@ -162,6 +162,10 @@ private:
   PairOutcome Write(OpenedEye &left, OpenedEye &right, int dx, int dy,
                     const std::optional<CropRect> &crop,
                     const std::string &outPath, PendingCommit *later);
+  // Writes the wiggle of the eyes, lined up as Write's anaglyph is.
+  PairOutcome WriteWiggleFile(OpenedEye &left, OpenedEye &right, int dx, int dy,
+                              const std::optional<CropRect> &crop,
+                              const std::string &outPath, PendingCommit *later);
   // Decodes whole the eyes that were to be decoded as their rows are asked
   // for: a failure when a file is damaged.
   PairOutcome DecodeStreamed(OpenedEye &left, OpenedEye &right);

@@ -40,6 +40,7 @@ LayoutSize LaidOut(StereoLayout layout, std::int64_t columns,
   case StereoLayout::kAnaglyph:
   case StereoLayout::kRows:
   case StereoLayout::kColumns:
+  case StereoLayout::kWiggle:
     break;
   }
   return {columns, rows};
@@ -166,6 +167,11 @@ void AnaglyphPipeline::Row(int i, Scratch &scratch, std::uint8_t *out) const {
   }
   case StereoLayout::kRows:
     Raised(EyeRow(i % 2 == 0, i, scratch.firstBytes), eyeBytes, out);
+    return;
+  case StereoLayout::kWiggle:
+    // A wiggle's frames are made of the eyes by WiggleFrames; as one
+    // picture, it is its first frame, the left eye's.
+    Raised(EyeRow(true, i, scratch.firstBytes), eyeBytes, out);
     return;
   case StereoLayout::kColumns: {
     const std::uint8_t *even = EyeRow(true, i, scratch.firstBytes);

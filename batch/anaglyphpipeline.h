@@ -32,7 +32,7 @@ LayoutSize SizeOfLayout(std::int64_t width, std::int64_t height,
 // averaged, rounded half up; of an odd number, the last is left out, so
 // that both halves are of one size), or interleaved row by row or column
 // by column (row or column 0 the left eye's), with the brightness added to
-// each channel.
+// each channel. A wiggle, as one picture, is the left eye's part.
 class AnaglyphPipeline {
 public:
   // What one thread needs to make rows: room for two rows of the eyes.
@@ -59,6 +59,10 @@ public:
   int Rows() const;
   // Whether the shifted (and cropped) eyes overlap at all.
   bool Overlaps() const { return columns > 0 && rows > 0; }
+  // Where the overlap begins in the right picture; in the left one, dx
+  // columns and dy rows less.
+  int FirstColumn() const { return firstColumn; }
+  int FirstRow() const { return firstRow; }
 
   // Row i (0 is the top row) as 3 x Columns() bytes: blue, green, red. Safe
   // from several threads, each with its own scratch.

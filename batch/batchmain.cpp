@@ -37,9 +37,22 @@ std::string SettingsConflict(const BatchOptions &options) {
   if (std::string refused = WhyNoRows(options.method, options.glasses);
       !refused.empty())
     return refused;
-  if (options.action == BatchOptions::Action::kSplit ||
-      options.action == BatchOptions::Action::kAutoOnly)
+  if (options.action == BatchOptions::Action::kSplit) {
+    for (std::size_t i = options.InputCount(); i < options.paths.size(); ++i)
+      if (const WriterInfo &writer =
+              WriterOf(options.FormatFor(options.paths[i]));
+          writer.writeFrames)
+        return std::string("--split writes each eye as a still picture, "
+                           "not as ") +
+               writer.name;
     return {};
+  }
+  if (options.action == BatchOptions::Action::kAutoOnly)
+    return {};
+  // Without --format, --dir writes each pair's own kind, a still picture.
+  if (options.action == BatchOptions::Action::kMakeFolder && !options.format &&
+      options.layout == StereoLayout::kWiggle)
+    return "--layout wiggle with --dir needs --format webp or --format gif";
   const OutputFormat format =
       options.action == BatchOptions::Action::kMakeFolder
           ? options.format.value_or(OutputFormat::kTga)
@@ -150,6 +163,9 @@ static int RunBatch(int argc, char **argv) {
   settings.save.subsampling = options.subsampling;
   const Reporting reporting{options.report, LocaleIsUtf8()};
   settings.save.strip = options.strip;
+  settings.save.frames = options.frames;
+  settings.save.fps = options.fps;
+  settings.save.lossless = options.lossless;
   switch (options.action) {
   case BatchOptions::Action::kHelp:
     std::fputs(BatchUsage().c_str(), stdout);

@@ -29,12 +29,12 @@ constexpr const char *kUsage =
     "its extension says: .tga (byte for byte the file that \"Save 3d \"\n"
     "writes in Tandem), .png, .jpg or .jpeg, or as the two eyes themselves:\n"
     ".mpo (a stereo MPO file, left eye first) or .jps (side by side, the\n"
-    "right eye on the left half); - writes it to the standard\n"
-    "output in the --format given. With --dir, makes OUTDIR/NAME_3D.EXT for\n"
-    "every NAME_L.EXT and NAME_R.EXT, NAME.mpo and NAME.jps in IN (the letter\n"
-    "and the extensions in any case), several pairs at once. --split writes\n"
-    "the two eyes as files the window loads, lined up as the options say,\n"
-    "or into one .mpo or .jps file.\n"
+    "right eye on the left half); a wiggle as .webp or .gif; - writes it to\n"
+    "the standard output in the --format given. With --dir, makes\n"
+    "OUTDIR/NAME_3D.EXT for every NAME_L.EXT and NAME_R.EXT, NAME.mpo and\n"
+    "NAME.jps in IN (the letter and the extensions in any case), several\n"
+    "pairs at once. --split writes the two eyes as files the window loads,\n"
+    "lined up as the options say, or into one .mpo or .jps file.\n"
     "Long options may be shortened to any unambiguous start (--col).\n"
     "\n"
     "Options:\n"
@@ -60,7 +60,14 @@ constexpr const char *kUsage =
     "                      sbs-half or over-under-half (each eye squeezed to\n"
     "                      half, for 3-D TVs), rows or columns (interleaved,\n"
     "                      the left eye on the even ones, for passive 3-D\n"
-    "                      monitors)\n"
+    "                      monitors) or wiggle (an animation of the eyes in\n"
+    "                      turn, still at the stereo window: .webp, .gif)\n"
+    "  --frames N          the wiggle's distinct frames, 2 to 30 (default 2:\n"
+    "                      the eyes alone); the N - 2 in-betweens are each\n"
+    "                      the nearer eye moved by its share of the shift,\n"
+    "                      shown forth and back\n"
+    "  --fps F             the wiggle's frames a second, 0.01 to 50 (default\n"
+    "                      7)\n"
     "  --swap              the eyes are the other way round: LEFT holds the\n"
     "                      right eye\n"
     "  --auto              align the eyes: correct the left picture's "
@@ -83,18 +90,19 @@ constexpr const char *kUsage =
     "  --jobs N            with --dir, make at most N pairs at once\n"
     "                      (default: one per core)\n"
     "  --verbose           with --dir, name the files it passes over\n"
-    "  --format F          tga, png, jpeg, mpo or jps: the format of - and of\n"
-    "                      the files\n"
-    "                      --dir makes (default: - is tga; with --dir, each\n"
-    "                      pair's own kind, JPEG for JPEG, MPO and JPS)\n"
-    "  --quality Q         JPEG quality, 1 to 100 (default 92)\n"
+    "  --format F          tga, png, jpeg, mpo, jps, webp or gif: the format\n"
+    "                      of - and of the files --dir makes (default: - is\n"
+    "                      tga; with --dir, each pair's own kind, JPEG for\n"
+    "                      JPEG, MPO and JPS)\n"
+    "  --quality Q         JPEG or WebP quality, 1 to 100 (default 92)\n"
+    "  --lossless          write a WebP wiggle without loss\n"
     "  --subsampling S     JPEG colour resolution: 444 (full, the default),\n"
     "                      422 (half as wide) or 420 (half as wide and high)\n"
     "  --jps-parallel      a JPS file, read or written, holds the left eye on\n"
     "                      its left half (by default the right eye is there,\n"
     "                      cross-eyed)\n"
-    "  --strip             write no EXIF block or colour profile (a JPEG or\n"
-    "                      PNG file keeps the left eye's by default)\n"
+    "  --strip             write no EXIF block or colour profile (a JPEG, PNG\n"
+    "                      or WebP file keeps the left eye's by default)\n"
     "  -h, --help          print this text\n"
     "  --version           print the version and the licence\n"
     "\n"
@@ -107,6 +115,7 @@ constexpr std::string_view kLongOptions[] = {
   "--auto", "--auto-only", "--brightness", "--colored", "--dir", "--dx",
   "--dy", "--format", "--glasses", "--help", "--jobs", "--jps-parallel",
   "--layout",
+  "--fps", "--frames", "--lossless",
   "--method", "--points", "--quality", "--report", "--split", "--strip",
   "--subsampling", "--swap", "--verbose", "--version", "--window",
 };
@@ -144,7 +153,13 @@ constexpr Reach kReach[] = {
   {"--strip",         kOneBit | kFolderBit | kSplitBit,    false,    false},
   {"--jobs",          kFolderBit,                          false,    false},
   {"--verbose",       kFolderBit,                          false,    false},
+  {"--frames",        kOneBit | kFolderBit,                false,    false},
+  {"--fps",           kOneBit | kFolderBit,                false,    false},
+  {"--lossless",      kOneBit | kFolderBit,                false,    false},
 };
+
+// The options that change nothing but a wiggle.
+constexpr std::string_view kWiggleOptions[] = {"--frames", "--fps"};
 // clang-format on
 
 constexpr std::int64_t kIntLow = std::numeric_limits<int>::min();
@@ -158,6 +173,18 @@ bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high,
   const char *end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   return error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+// A number of frames a second, fractional or whole, from 0.01 (what a GIF
+// file's delay holds) to 50 (the shortest delay viewers keep to).
+bool ParseRate(std::string_view text, double &rate) {
+  const char *end = text.data() + text.size();
+  double value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || !(value >= 0.01 && value <= 50))
+    return false;
+  rate = value;
+  return true;
 }
 
 // "X,Y" with two 32-bit numbers.
@@ -465,6 +492,19 @@ std::string BatchOptions::ParseOption(ArgumentList &arguments) {
     problem = arguments.TakeNumber(kIntLow, kIntHigh, value);
     (name == "--dx" ? dx : dy) = static_cast<int>(value);
     shifted = true;
+  } else if (name == "--frames") {
+    if (problem = arguments.TakeNumber(2, kMostFrames, value); !problem.empty())
+      return problem;
+    frames = static_cast<int>(value);
+  } else if (name == "--fps") {
+    std::string_view text;
+    if (!arguments.TakeValue(text))
+      return "--fps needs a value";
+    if (!ParseRate(text, fps))
+      return "--fps: not a number of frames a second from 0.01 to 50: " +
+             Shown(text);
+  } else if (name == "--lossless") {
+    lossless = true;
   } else if (name == "--brightness") {
     problem = arguments.TakeNumber(-50, 50, value);
     brightness = static_cast<int>(value);
@@ -632,9 +672,32 @@ std::string BatchOptions::CheckReach() const {
         if (const std::string eyes = EyesWritten(); !eyes.empty())
           return name + " has no effect on " + eyes +
                  ", made of the two eyes, not an anaglyph";
-      if (reach.jpegOnly)
-        if (const std::string none = NoJpegWritten(); !none.empty())
-          return name + " has no effect on " + none + ": it is for JPEG files";
+      if (std::find(std::begin(kWiggleOptions), std::end(kWiggleOptions),
+                    option) != std::end(kWiggleOptions) &&
+          layout != StereoLayout::kWiggle)
+        return name + " has no effect without --layout wiggle";
+      if (option == "--lossless")
+        if (const std::string none = NotWrittenIn({OutputFormat::kWebp});
+            !none.empty())
+          return name + " has no effect on " + none + ": it is for WebP files";
+      if (option == "--quality" && lossless)
+        return name + " has no effect with --lossless";
+      if (!reach.jpegOnly)
+        continue;
+      // The quality of a lossy WebP file too.
+      if (option == "--quality") {
+        if (const std::string none =
+                NotWrittenIn({OutputFormat::kJpeg, OutputFormat::kMpo,
+                              OutputFormat::kJps, OutputFormat::kWebp});
+            !none.empty())
+          return name + " has no effect on " + none +
+                 ": it is for JPEG and WebP files";
+      } else if (const std::string none =
+                     NotWrittenIn({OutputFormat::kJpeg, OutputFormat::kMpo,
+                                   OutputFormat::kJps});
+                 !none.empty()) {
+        return name + " has no effect on " + none + ": it is for JPEG files";
+      }
     }
   if (report == ReportStyle::kJson && action == Action::kMakeOne &&
       paths.back() == "-")
@@ -642,10 +705,13 @@ std::string BatchOptions::CheckReach() const {
   return {};
 }
 
-std::string BatchOptions::NoJpegWritten() const {
+std::string BatchOptions::NotWrittenIn(EnumSet<OutputFormat> formats) const {
   if (action == Action::kMakeFolder) {
-    if (!format || EncodesJpeg(*format))
+    // Without --format, each pair's own kind, JPEG for the JPEG files.
+    if (formats.Has(format.value_or(OutputFormat::kJpeg)))
       return {};
+    if (!format)
+      return "the files --dir makes without --format";
     return std::string("the ") + WriterOf(*format).name +
            " files --format asks for";
   }
@@ -653,7 +719,7 @@ std::string BatchOptions::NoJpegWritten() const {
   std::string named;
   for (std::size_t i = paths.size() - outputs; i < paths.size(); ++i) {
     const OutputFormat written = FormatFor(paths[i]);
-    if (EncodesJpeg(written))
+    if (formats.Has(written))
       return {};
     named += (named.empty() ? "" : " and ") +
              (paths[i] == "-" ? std::string("the standard output")

@@ -3,6 +3,7 @@
 
 #include "anaglyph/anaglyphmethod.h"
 #include "batch/align/autoalignment.h"
+#include "batch/enumset.h"
 #include "batch/formats/chromasubsampling.h"
 #include "batch/outputformat.h"
 #include "batch/reportstyle.h"
@@ -54,6 +55,10 @@ struct BatchOptions {
   bool verbose = false;
   // Leave the camera's metadata out of the files written.
   bool strip = false;
+  // A wiggle's distinct frames, shown `fps` a second; a WebP one lossless.
+  int frames = 2;
+  double fps = 7;
+  bool lossless = false;
   // [STEREO | LEFT RIGHT] OUT; IN OUTDIR with --dir; STEREO LEFT RIGHT or
   // LEFT RIGHT LEFT-OUT RIGHT-OUT with --split; LEFT RIGHT or STEREO with
   // --auto-only.
@@ -83,8 +88,9 @@ private:
   std::string CheckOutputNames() const;
   // Every option given must change what this run makes.
   std::string CheckReach() const;
-  // Empty when a JPEG file may be written; else the files that are not.
-  std::string NoJpegWritten() const;
+  // Empty when a file in one of `formats` may be written; else the files
+  // that are not.
+  std::string NotWrittenIn(EnumSet<OutputFormat> formats) const;
   // Empty unless the file made holds the two eyes as they are, not an
   // anaglyph; else that file, as a message names it.
   std::string EyesWritten() const;
@@ -99,6 +105,9 @@ private:
   // The options given, by their full names, in their order.
   std::vector<std::string_view> given;
 };
+
+// The most distinct frames a wiggle may have.
+constexpr int kMostFrames = 30;
 
 // The --help text.
 std::string BatchUsage();

@@ -18,6 +18,13 @@ public:
     return every;
   }
 
+  // The set without `value`.
+  constexpr EnumSet Without(Enum value) const {
+    EnumSet rest = *this;
+    rest.bits &= ~Bit(value);
+    return rest;
+  }
+
   constexpr bool Has(Enum value) const { return (bits & Bit(value)) != 0; }
 
 private:

@@ -9,5 +9,7 @@
 int main(int argc, char **argv) {
   // Interrupted, the tool takes its half-written files with it.
   RemoveTemporaryFilesOnSignals({SIGINT, SIGTERM, SIGHUP});
+  // So does a library that ends the process (libgomp, short of memory).
+  RemoveTemporaryFilesAtExit();
   return BatchMain(argc, argv);
 }

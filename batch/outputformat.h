@@ -8,7 +8,7 @@
 
 // The kinds of picture file the batch tool writes; what it knows of each is
 // its row of the table of writers (writertable.h), which these read.
-enum class OutputFormat { kTga, kPng, kJpeg, kMpo, kJps };
+enum class OutputFormat { kTga, kPng, kJpeg, kMpo, kJps, kWebp, kGif };
 
 // The format a file name asks for by its extension (.tga, .png, .jpg,
 // .jpeg, in any case); none for any other name.

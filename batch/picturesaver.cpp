@@ -2,9 +2,11 @@
 
 #include "batch/eyefiles.h"
 #include "batch/eyerows.h"
+#include "batch/formats/animationframes.h"
 #include "batch/formats/decodedpicture.h"
 #include "batch/orderedbands.h"
 #include "batch/picturerows.h"
+#include "batch/wiggleframes.h"
 #include "batch/writertable.h"
 #include "platform/atomicfile.h"
 #include "platform/filebytesink.h"
@@ -101,6 +103,31 @@ SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
       refused.outcome != Outcome::kOk)
     return refused;
   return EncodePicture(anaglyph, settings, sink);
+}
+
+SaveResult WriteWiggle(const WiggleFrames &frames, const SaveSettings &settings,
+                       ByteSink &sink) {
+  if (!frames.Overlaps())
+    return {Outcome::kWriteFailed,
+            NoticeWithReason(Outcome::kWriteFailed, kNoOverlap)};
+  if (SaveResult refused =
+          CheckPictureSize(settings.format, frames.Width(), frames.Height());
+      refused.outcome != Outcome::kOk)
+    return refused;
+  const WriterInfo &writer = WriterOf(settings.format);
+  if (!writer.writeFrames)
+    return {Outcome::kWriteFailed,
+            std::string("a ") + writer.name + " file holds no animation"};
+  const AnimationFrames animation{frames.Width(),
+                                  frames.Height(),
+                                  frames.Distinct(),
+                                  frames.Sequence(),
+                                  [&](int k, const MutablePictureView &into) {
+                                    frames.Make(k, into, settings.threads);
+                                  },
+                                  1 / settings.fps};
+  return Failed(writer.writeFrames(animation, settings, sink), frames.Width(),
+                frames.Height());
 }
 
 bool WrittenWhole(OutputFormat format) {

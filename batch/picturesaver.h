@@ -16,6 +16,7 @@
 class AtomicFileWriter;
 class ByteSink;
 class EyeRows;
+class WiggleFrames;
 struct DecodedPicture;
 
 // How the pictures a run writes are made and encoded.
@@ -28,6 +29,11 @@ struct SaveSettings {
   int threads = 0;
   // Leave the camera's metadata out of the files written (--strip).
   bool strip = false;
+  // A wiggle's distinct frames (2: the eyes alone), each shown 1 / fps
+  // seconds; a WebP one encoded without loss.
+  int frames = 2;
+  double fps = 7;
+  bool lossless = false;
   // What the JPEG or PNG file written carries besides its pixels: set for
   // each picture from its eyes.
   EmbeddedMetadata metadata;
@@ -65,6 +71,9 @@ std::string SystemMessage(int error);
 SaveResult WriteAnaglyph(const AnaglyphPipeline &pipeline,
                          const TgaHeader &last, const SaveSettings &settings,
                          ByteSink &sink);
+// Writes the frames of a wiggle as an animation in the settings' format.
+SaveResult WriteWiggle(const WiggleFrames &frames, const SaveSettings &settings,
+                       ByteSink &sink);
 // Each format is written as its writer in the table of writers says: row by
 // row as the rows are made, or encoded from the whole picture, made first
 // into `picture` (which may be wider or higher than a picture read, up to

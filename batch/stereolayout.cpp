@@ -12,6 +12,7 @@ constexpr StereoLayoutEntry kLayouts[] = {
     {"over-under-half", StereoLayout::kOverUnderHalf},
     {"rows",            StereoLayout::kRows},
     {"columns",         StereoLayout::kColumns},
+    {"wiggle",          StereoLayout::kWiggle},
 };
 // clang-format on
 

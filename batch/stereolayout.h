@@ -12,7 +12,9 @@
 // to half its width or height, so that the whole is the size of one eye
 // (what 3-D televisions and projectors take); or interleaved, the left eye
 // on the even rows or columns and the right on the odd ones (what passive
-// polarised monitors take).
+// polarised monitors take); or a wiggle, an animation that shows the left
+// eye and the right in turn, lined up on the stereo window (what a screen
+// shows with no glasses at all).
 enum class StereoLayout {
   kAnaglyph,
   kSideBySide,
@@ -22,6 +24,7 @@ enum class StereoLayout {
   kOverUnderHalf,
   kRows,
   kColumns,
+  kWiggle,
 };
 
 struct StereoLayoutEntry {

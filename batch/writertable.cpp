@@ -1,7 +1,9 @@
 #include "batch/writertable.h"
 
+#include "batch/formats/gifanimation.h"
 #include "batch/formats/jpegmetadata.h"
 #include "batch/formats/pngencoder.h"
+#include "batch/formats/webpanimation.h"
 #include "batch/jpegrowswriter.h"
 #include "batch/mporowswriter.h"
 #include "batch/picturerows.h"
@@ -89,22 +91,55 @@ StereoLayout JpsHalves(JpsOrder order) {
                                       : StereoLayout::kCrossEyed;
 }
 
+WebpSettings WebpOf(const SaveSettings &settings) {
+  return {settings.quality, settings.lossless, settings.threads,
+          settings.metadata};
+}
+
+// A wiggle's distinct frames encoded at once on threads.
+EncodeStatus WebpFrames(const AnimationFrames &frames,
+                        const SaveSettings &settings, ByteSink &sink) {
+  return EncodeWebpAnimation(frames, WebpOf(settings), sink);
+}
+
+std::uint64_t WebpBytes(const SaveSettings &settings, std::int64_t columns,
+                        std::int64_t rows) {
+  return WebpAnimationBytes(WebpOf(settings), columns, rows, settings.frames,
+                            2 * settings.frames - 2);
+}
+
+// One palette for all the frames, each mapped to it on a thread.
+EncodeStatus GifFrames(const AnimationFrames &frames,
+                       const SaveSettings &settings, ByteSink &sink) {
+  return EncodeGifAnimation(frames, settings.threads, sink);
+}
+
+std::uint64_t GifBytes(const SaveSettings &settings, std::int64_t columns,
+                       std::int64_t rows) {
+  return GifAnimationBytes(columns, rows, settings.frames);
+}
+
 using Layouts = EnumSet<StereoLayout>;
 using Methods = EnumSet<AnaglyphMethod>;
 
+// What the formats of still pictures hold: every layout but the wiggle.
+constexpr Layouts kStill = Layouts::Every().Without(StereoLayout::kWiggle);
+
 // A TGA file's sides are signed 16-bit numbers; libjpeg writes up to 65500
 // a side (a little under the 65535 the JPEG frame header holds); a PNG's
-// sides are 31-bit numbers.
+// sides are 31-bit numbers; a WebP picture's are 14-bit ones, a GIF's
+// 16-bit ones. An animated
+// format holds the wiggle only.
 // clang-format off
 const WriterInfo kWriters[] = {
     {OutputFormat::kTga,  "TGA",  "tga",  {"tga", nullptr},  32767,
-     Layouts::Every(), Methods::Every(), false,
+     kStill, Methods::Every(), false,
      TgaRows, nullptr, NoEncoderBytes, TgaFileSize},
     {OutputFormat::kPng,  "PNG",  "png",  {"png", nullptr},  2147483647,
-     Layouts::Every(), Methods::Every(), true,
+     kStill, Methods::Every(), true,
      PngRows, nullptr, PngBytes, nullptr},
     {OutputFormat::kJpeg, "JPEG", "jpeg", {"jpg", "jpeg"},   65500,
-     Layouts::Every(), Methods::Every(), true,
+     kStill, Methods::Every(), true,
      JpegRows, nullptr, JpegBytes, nullptr},
     {OutputFormat::kMpo,  "MPO",  "mpo",  {"mpo", nullptr},  65500,
      Layouts{StereoLayout::kAnaglyph}, Methods::Every(), true,
@@ -112,6 +147,12 @@ const WriterInfo kWriters[] = {
     {OutputFormat::kJps,  "JPS",  "jps",  {"jps", nullptr},  65500,
      Layouts{StereoLayout::kAnaglyph}, Methods::Every(), true,
      JpsRows, nullptr, JpsBytes, nullptr, JpsHalves},
+    {OutputFormat::kWebp, "WebP", "webp", {"webp", nullptr}, kWebpMaxSide,
+     {StereoLayout::kWiggle}, Methods::Every(), true,
+     nullptr, nullptr, WebpBytes, nullptr, nullptr, 1, WebpFrames},
+    {OutputFormat::kGif,  "GIF",  "gif",  {"gif", nullptr},  kGifMaxSide,
+     {StereoLayout::kWiggle}, Methods::Every(), false,
+     nullptr, nullptr, GifBytes, nullptr, nullptr, 1, GifFrames},
 };
 // clang-format on
 
@@ -137,7 +178,9 @@ std::string WhyNotAccepted(const WriterInfo &writer, StereoLayout layout,
   if (!writer.layouts.Has(layout))
     return std::string("--layout ") + StereoLayoutName(layout) +
            " cannot be written as " + writer.name +
-           (writer.ownLayout ? ", which lays the eyes out itself" : "");
+           (writer.ownLayout ? std::string(", which lays the eyes out itself")
+            : writer.writeFrames ? std::string(", which holds the wiggle only")
+                                 : std::string());
   if (layout == StereoLayout::kAnaglyph && !writer.methods.Has(method))
     return std::string("--method ") + AnaglyphMethodName(method) +
            " cannot be written as " + writer.name;

@@ -15,6 +15,7 @@
 #include <string>
 
 class ByteSink;
+struct AnimationFrames;
 struct PictureRows;
 struct SaveSettings;
 
@@ -57,6 +58,11 @@ struct WriterInfo {
   // How many pictures the file holds, the laid-out rows cut into as many
   // from the top, each of them within maxSide.
   int pictures = 1;
+  // Encodes the frames of an animation; null for a format of still
+  // pictures.
+  EncodeStatus (*writeFrames)(const AnimationFrames &frames,
+                              const SaveSettings &settings,
+                              ByteSink &sink) = nullptr;
 };
 
 // Every writer, TGA (the default) first.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes docs/layouts/*.png: the sample pair in every layout for screens
-# and as an anaglyph for each pair of glasses, from samples/aloe_L.jpg and
+# (the wiggle as docs/layouts/wiggle.gif) and as an anaglyph for each pair
+# of glasses, from samples/aloe_L.jpg and
 # aloe_R.jpg scaled to a quarter (160 x 139) and lined up (--dx -7). The
 # interleaved pictures are also shown enlarged four times, pixel for pixel,
 # where their rows and columns can be told apart.
@@ -20,6 +21,9 @@ for layout in sbs cross over-under sbs-half over-under-half rows columns; do
   "$batch" --dx -7 --layout "$layout" "$work/L.png" "$work/R.png" \
     "$out/$layout.png"
 done
+# Three distinct frames, forth and back, 6 a second.
+"$batch" --dx -7 --layout wiggle --frames 3 --fps 6 "$work/L.png" \
+  "$work/R.png" "$out/wiggle.gif"
 for glasses in red-cyan green-magenta amber-blue; do
   "$batch" --dx -7 --method dubois --glasses "$glasses" \
     "$work/L.png" "$work/R.png" "$out/anaglyph-$glasses.png"

@@ -37,11 +37,13 @@ const char *const kWords[] = {
   "sbs-half", "over-under-half", "rows", "columns", "--glasses",
   "green-magenta", "amber-blue", "optimized", "dubois",
   "mpo", "jps", "--jps-parallel",
+  "wiggle", "--frames", "--fps", "--lossless", "webp", "gif", "2.5",
 };
 const char *const kNames[] = {
   "a_L.tga", "a_R.tga", "b_l.TGA", "b_r.Tga", "c_L.tga", "c_R.tga", "out.tga",
   "missing.tga", "pipe_L.tga", "sub", "out", "a_3D.tga",
   "out.mpo", "out.jps",
+  "out.webp", "out.gif",
 };
 const char *const kNumbers[] = {
   "0", "1", "-1", "+5", "005", "-0", "50", "-51", "2147483647", "-2147483648",

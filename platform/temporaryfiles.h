@@ -32,6 +32,10 @@ void RemoveTemporaryFile(int &ticket);
 // signal's number). A signal the process ignores stays ignored. False when a
 // handler could not be installed.
 bool RemoveTemporaryFilesOnSignals(std::initializer_list<int> signals);
+// Makes the process's exit (from a library that gives up, say) remove every
+// listed file; a thread that goes on saving meanwhile waits for the end.
+// False when that cannot be arranged.
+bool RemoveTemporaryFilesAtExit();
 // The signals that RemoveTemporaryFilesOnSignals handles now.
 sigset_t SignalsRemovingTemporaryFiles();
 

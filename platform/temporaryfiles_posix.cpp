@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,12 +64,8 @@ void TakeListed(Slot &slot) {
   GoOnUnlessEnding(slot, kListed);
 }
 
-// Only async-signal-safe calls. The process ends here: the handler never
-// returns, so a save in progress never sees its file vanish.
-extern "C" void RemoveFilesAndEnd(int signal) {
-  // A signal that lands on another thread meanwhile leaves it to the first.
-  if (ending.exchange(true))
-    AwaitTheEnd();
+// Only async-signal-safe calls; `ending` set by the caller.
+void RemoveListedFiles() {
   for (Slot &slot : slots) {
     // A step under way on another thread ends first; none starts any more.
     for (;;) {
@@ -81,6 +78,15 @@ extern "C" void RemoveFilesAndEnd(int signal) {
         break;
     }
   }
+}
+
+// Only async-signal-safe calls. The process ends here: the handler never
+// returns, so a save in progress never sees its file vanish.
+extern "C" void RemoveFilesAndEnd(int signal) {
+  // A signal that lands on another thread meanwhile leaves it to the first.
+  if (ending.exchange(true))
+    AwaitTheEnd();
+  RemoveListedFiles();
   struct sigaction original = {};
   original.sa_handler = SIG_DFL;
   sigemptyset(&original.sa_mask);
@@ -92,7 +98,16 @@ extern "C" void RemoveFilesAndEnd(int signal) {
   pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
 }
 
+extern "C" void RemoveFilesAtExit() {
+  if (!ending.exchange(true))
+    RemoveListedFiles();
+}
+
 } // namespace
+
+bool RemoveTemporaryFilesAtExit() {
+  return std::atexit(RemoveFilesAtExit) == 0;
+}
 
 int CreateTemporaryFile(int folderDescriptor, const char *name, int flags,
                         unsigned mode, int &ticket) {

@@ -41,6 +41,9 @@ LUMIVEX_PACKAGES=(
   libfftw3-dev
   libvlfeat-dev
   ffmpeg
+  libwebp-dev
+  libgif-dev
+  libimagequant-dev
 )
 
 lumivex_say() {

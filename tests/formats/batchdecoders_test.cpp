@@ -193,8 +193,15 @@ TEST_F(BatchDecodersTest, ChunksThatInflateFarNeverGetTheToolKilled) {
                 run.peakBytes >> 10);
   }
 
-  for (const unsigned long long limit :
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer's own memory, which the tool cannot count.
+  constexpr unsigned long long kSanitizerSpare = 8ull << 20;
+#else
+  constexpr unsigned long long kSanitizerSpare = 0;
+#endif
+  for (const unsigned long long tier :
        {32ull << 20, 64ull << 20, 128ull << 20, 256ull << 20, 1ull << 30}) {
+    const unsigned long long limit = tier + kSanitizerSpare;
     for (const Bomb &bomb : bombs) {
       SCOPED_TRACE(bomb.name + " in " + std::to_string(limit >> 20) + " MiB");
       std::filesystem::remove(Path("o.tga"));

@@ -117,11 +117,11 @@ TEST_F(BatchCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
       {{}, "missing LEFT, RIGHT or OUT"},
       {{l}, "missing LEFT, RIGHT or OUT"},
       {{l, r, Path("o.bmp")},
-       "not a .tga, .png, .jpg, .jpeg, .mpo or .jps name"},
-      {{l, r, Path("o")}, "not a .tga, .png, .jpg, .jpeg, .mpo or .jps name"},
+       "not a .tga, .png, .jpg, .jpeg, .mpo, .jps, .webp or .gif name"},
+      {{l, r, Path("o")}, "not a .tga, .png, .jpg, .jpeg, .mpo, .jps, .webp or .gif name"},
       {{"--format", "png", l, r, o}, "--format does not match the name"},
-      {{"--format", "gif", l, r, "-"},
-       "--format: not tga, png, jpeg, mpo or jps: 'gif'"},
+      {{"--format", "bmp", l, r, "-"},
+       "--format: not tga, png, jpeg, mpo, jps, webp or gif: 'bmp'"},
       {{"--quality", "0", l, r, Path("o.jpg")}, "--quality: not a number"},
       {{"--split", l, r, o, "-"}, "--split writes files"},
       {{"--dir", Path("."), Path("out"), "--split"},
@@ -232,7 +232,8 @@ TEST_F(BatchCliTest, HelpListsEveryFormEveryOptionAndExitStatus) {
         "--window W",      "--auto-only",     "--report R",
         "--jobs N",        "--verbose",       "--format F",
         "--quality Q",     "--subsampling S", "--jps-parallel",
-        "-h, --help",      "--version"})
+        "-h, --help",      "--version",       "--frames N",
+        "--fps F",         "--lossless"})
     EXPECT_TRUE(Has(help.out, std::string("\n  ") + option));
   for (int status = 0; status <= 14; ++status) {
     if (status == 10)

@@ -238,3 +238,36 @@ TEST_F(BatchMemoryTest, JobsBoundThePairsDecodedAtOnce) {
 }
 
 } // namespace
+
+// A wiggle holds both eyes whole and its frames in the making: pairs of
+// 6-megapixel eyes written as WebP (lossy and lossless) and GIF wiggles,
+// six at once, are made or end in the memory message, and are never killed,
+// whatever the group's limit; a lone pair that cannot be made in it ends in
+// the memory message, status 6.
+TEST_F(BatchMemoryTest, WigglePairsEndInAMessageOrAreMade) {
+  const std::string eye = flatjpeg::Grey(3000, 2000);
+  LinkPairs(6, "jpg", eye, eye);
+  const std::vector<std::string> formats[] = {
+      {"--format", "webp"},
+      {"--format", "webp", "--lossless"},
+      {"--format", "gif"}};
+  for (const unsigned long long limit : {64 * kMiB, 256 * kMiB})
+    for (const std::vector<std::string> &format : formats) {
+      SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB " + format.back());
+      std::vector<std::string> options = {"--layout", "wiggle", "--jobs", "6"};
+      options.insert(options.end(), format.begin(), format.end());
+      const MeasuredRun run = InGroup(limit, options);
+      if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+      ExpectMadeOrShortOfMemory(run, 6);
+    }
+  ControlGroup group(ControlGroup::kMemory, 64 * kMiB);
+  const MeasuredRun lone =
+      RunBatchMeasured(folder,
+                       {"--layout", "wiggle", "--lossless", Path("left.jpg"),
+                        Path("right.jpg"), Path("lone.webp")},
+                       [&] { return KeepNoFreedBlocks() && group.Enter(); });
+  EXPECT_EQ(lone.status, 6) << lone.err;
+  EXPECT_TRUE(Has(lone.err, ": not enough memory "));
+  EXPECT_FALSE(fs::exists(Path("lone.webp")));
+}

@@ -1,8 +1,8 @@
 // tandem-batch keeps the left eye's camera metadata in the JPEG and PNG
-// files it writes, as exiftool reads them: the camera, the date, the place
-// and the colour profile, with the orientation 1, the sizes of the picture
-// written and no thumbnail; --strip leaves all of it out, and a damaged
-// EXIF block or profile is left out with a warning.
+// files it writes, and in the WebP files of a wiggle, as exiftool reads them:
+// the camera, the date, the place and the colour profile, with the orientation
+// 1, the sizes of the picture written and no thumbnail; --strip leaves all of
+// it out, and a damaged EXIF block or profile is left out with a warning.
 
 #include "tests/support/camerafilestest.h"
 
@@ -84,6 +84,16 @@ TEST_F(BatchMetadataTest, TheLeftEyesMetadataIsKeptInEveryFormat) {
        kLeftModel,
        32,
        48},
+      {{"--layout", "wiggle", "cam_L.jpg", "cam_R.jpg", "out.webp"},
+       "out.webp",
+       kLeftModel,
+       32,
+       48},
+      {{"--layout", "wiggle", "--format", "webp", "--dir", "in", "out"},
+       "out/cam_3D.webp",
+       kLeftModel,
+       32,
+       48},
       {{"--split", "cam_L.jpg", "cam_R.jpg", "left.png", "right.jpg"},
        "left.png",
        kLeftModel,
@@ -159,6 +169,9 @@ TEST_F(BatchMetadataTest, StripLeavesEveryBlockOut) {
       {{Path("cam_L.png"), Path("cam_R.png"), Path("out.png")}, "out.png"},
       {{"--format", "jpeg", "--dir", Path("in"), Path("out")},
        "out/cam_3D.jpg"},
+      {{"--layout", "wiggle", Path("cam_L.jpg"), Path("cam_R.jpg"),
+        Path("out.webp")},
+       "out.webp"},
       {{"--split", Path("cam.mpo"), Path("left.png"), Path("right.jpg")},
        "right.jpg"},
       {{Path("cam_L.jpg"), Path("cam_R.jpg"), Path("out.mpo")}, "out.mpo"},

@@ -342,14 +342,14 @@ TEST_F(BatchScreenLayoutsTest, ConflictsAreUsageErrorsBeforeAnyFileIsRead) {
        "--glasses amber-blue"},
       {{"--layout", "diagonal", missing, missing, Path("o.png")},
        "--layout: not anaglyph, sbs, cross, over-under, sbs-half, "
-       "over-under-half, rows or columns: 'diagonal'"},
+       "over-under-half, rows, columns or wiggle: 'diagonal'"},
       {{"--glasses", "red", missing, missing, Path("o.png")},
        "--glasses: not red-cyan, green-magenta or amber-blue: 'red'"},
       {{"--glasses"}, "--glasses needs a value"},
-      {{"--format", "gif", "--dir", Path("in"), Path("out")},
-       "--format: not tga, png, jpeg, mpo or jps: 'gif'"},
-      {{missing, missing, Path("o.gif")},
-       "not a .tga, .png, .jpg, .jpeg, .mpo or .jps name"},
+      {{"--format", "bmp", "--dir", Path("in"), Path("out")},
+       "--format: not tga, png, jpeg, mpo, jps, webp or gif: 'bmp'"},
+      {{missing, missing, Path("o.bmp")},
+       "not a .tga, .png, .jpg, .jpeg, .mpo, .jps, .webp or .gif name"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -112,6 +113,30 @@ TEST_F(TemporaryFilesTest, SignalRemovesEveryTemporaryFileAndEndsTheProcess) {
     EXPECT_EQ(EndedBy(), signal) << "a shell reports 128 + " << signal;
     EXPECT_EQ(Entries(), 0) << "temporary files left";
   }
+}
+
+// A library that gives up ends the process with exit() from any thread,
+// while the other threads are saving.
+TEST_F(TemporaryFilesTest, ExitRemovesEveryTemporaryFile) {
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!RemoveTemporaryFilesAtExit())
+      _exit(3);
+    const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int ticket = -1;
+    if (CreateTemporaryFile(at, ".a.tga.part", O_WRONLY, 0600, ticket) < 0)
+      _exit(4);
+    std::thread giving_up([] { std::exit(1); });
+    giving_up.join();
+    _exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  child = 0;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Entries(), 0) << "temporary file left";
 }
 
 // Under nohup a hang-up must not end the run.

@@ -1,7 +1,8 @@
 // Every allocation that tandem-batch makes on a thread of its own (a band
 // worker, the decoder of the second eye, a --dir worker, the thread that
-// syncs a file), failed in turn: the run makes its anaglyphs or fails as
-// itself, never killed, no temporary file left, the old output as it was.
+// syncs a file, a wiggle's frame encoders), failed in turn: the run makes its
+// anaglyphs or fails as itself, never killed, no temporary file left, the old
+// output as it was.
 
 #include "batch/batchmain.h"
 #include "image/tgafilereader.h"
@@ -130,7 +131,12 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
   fs::create_symlink(right, Path("in/p_R.tga"));
   ASSERT_TRUE(Unhindered({left, right, Path("one.tga")}));
   ASSERT_TRUE(Unhindered({"--dir", Path("in"), Path("made")}));
-  const std::string made = ReadBytes(Path("one.tga"));
+  ASSERT_TRUE(Unhindered(
+      {"--layout", "wiggle", "--frames", "3", left, right, Path("one.gif")}));
+  const std::map<std::string, std::string> made = {
+      {"out.tga", ReadBytes(Path("one.tga"))},
+      {"out/p_3D.tga", ReadBytes(Path("one.tga"))},
+      {"out.gif", ReadBytes(Path("one.gif"))}};
   const struct {
     const char *name;
     std::vector<std::string> args;
@@ -138,6 +144,9 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
   } runs[] = {
       {"main thread, one pair", {left, right}, "out.tga"},
       {"main thread, --dir", {"--dir", Path("in")}, "out/p_3D.tga"},
+      {"main thread, gif wiggle",
+       {"--layout", "wiggle", "--frames", "3", left, right},
+       "out.gif"},
   };
   for (const auto &run : runs)
     Walk(
@@ -145,7 +154,7 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
         [&](const std::string &folder) {
           std::vector<std::string> args = run.args;
           args.push_back(folder + "/" +
-                         (run.out == "out.tga" ? run.out : "out"));
+                         (run.out.starts_with("out/") ? "out" : run.out));
           return args;
         },
         [&](const std::string &folder) {
@@ -154,9 +163,12 @@ TEST_F(ThreadAllocationsTest, EveryAllocationOfTheMainThreadFailsAsItself) {
         },
         [&](const std::string &folder, int status) {
           const std::string out = ReadBytes(folder + "/" + run.out);
-          EXPECT_TRUE(out == made || out == kOld) << "the output is damaged";
+          const std::string &unhindered = made.at(run.out);
+          EXPECT_TRUE(out == unhindered || out == kOld)
+              << "the output is damaged";
           if (status == 0) {
-            EXPECT_TRUE(out == made) << "not the anaglyph made unhindered";
+            EXPECT_TRUE(out == unhindered)
+                << "not the anaglyph made unhindered";
           }
         });
 }

@@ -30,12 +30,16 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     // but the default.
     bool ownLayout;
     int pictures;
+    // Holds the wiggle, and nothing else.
+    bool animated;
   } formats[] = {
-      {OutputFormat::kTga, "TGA", ".tga", 32767, false, false, 1},
-      {OutputFormat::kPng, "PNG", ".png", 2147483647, true, false, 1},
-      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true, false, 1},
-      {OutputFormat::kMpo, "MPO", ".mpo", 65500, true, true, 2},
-      {OutputFormat::kJps, "JPS", ".jps", 65500, true, true, 1},
+      {OutputFormat::kTga, "TGA", ".tga", 32767, false, false, 1, false},
+      {OutputFormat::kPng, "PNG", ".png", 2147483647, true, false, 1, false},
+      {OutputFormat::kJpeg, "JPEG", ".jpg", 65500, true, false, 1, false},
+      {OutputFormat::kMpo, "MPO", ".mpo", 65500, true, true, 2, false},
+      {OutputFormat::kJps, "JPS", ".jps", 65500, true, true, 1, false},
+      {OutputFormat::kWebp, "WebP", ".webp", 16383, true, false, 1, true},
+      {OutputFormat::kGif, "GIF", ".gif", 65535, false, false, 1, true},
   };
   ASSERT_EQ(Writers().size(), std::size(formats));
   EXPECT_EQ(Writers()[0].format, OutputFormat::kTga);
@@ -47,10 +51,15 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     EXPECT_STREQ(NameOf(f.format), f.name);
     EXPECT_EQ(ExtensionOf(f.format), f.extension);
     EXPECT_EQ(MaxSideOf(f.format), f.maxSide);
-    // Every format is written as its rows are made.
-    EXPECT_FALSE(WrittenWhole(f.format));
+    // Every still format is written as its rows are made.
+    if (!f.animated) {
+      EXPECT_FALSE(WrittenWhole(f.format));
+    }
     // One way of writing each, and its encoder's memory.
-    EXPECT_NE(writer.writeRows == nullptr, writer.writeWhole == nullptr);
+    EXPECT_EQ((writer.writeRows != nullptr) + (writer.writeWhole != nullptr) +
+                  (writer.writeFrames != nullptr),
+              1);
+    EXPECT_EQ(writer.writeFrames != nullptr, f.animated);
     EXPECT_NE(writer.encoderBytes, nullptr);
     EXPECT_EQ(writer.keepsMetadata, f.keepsMetadata);
     EXPECT_EQ(FormatNamed(writer.formatName), f.format);
@@ -65,13 +74,19 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
     }
     EXPECT_EQ(writer.ownLayout != nullptr, f.ownLayout);
     EXPECT_EQ(writer.pictures, f.pictures);
-    EXPECT_EQ(EncodesJpeg(f.format),
-              f.keepsMetadata && f.format != OutputFormat::kPng);
+    EXPECT_EQ(EncodesJpeg(f.format), f.format == OutputFormat::kJpeg ||
+                                         f.format == OutputFormat::kMpo ||
+                                         f.format == OutputFormat::kJps);
     for (const StereoLayoutEntry &layout : StereoLayouts())
-      for (const AnaglyphMethodEntry &method : AnaglyphMethods())
+      for (const AnaglyphMethodEntry &method : AnaglyphMethods()) {
+        const bool held =
+            f.ownLayout
+                ? layout.layout == StereoLayout::kAnaglyph
+                : (layout.layout == StereoLayout::kWiggle) == f.animated;
         EXPECT_EQ(WhyNotAccepted(writer, layout.layout, method.method).empty(),
-                  !f.ownLayout || layout.layout == StereoLayout::kAnaglyph)
+                  held)
             << layout.name << " " << method.name;
+      }
   }
   // An MPO file holds the left eye's picture, then the right eye's; a JPS
   // file the two side by side, cross-eyed unless they are parallel.
@@ -94,12 +109,20 @@ TEST(WriterTableTest, EveryFormatIsOneRowThatItsNamesLeadTo) {
                            StereoLayout::kSideBySide, AnaglyphMethod::kGray),
             "--layout sbs cannot be written as MPO, which lays the eyes out "
             "itself");
-  for (const char *name : {"a.gif", "a", "a.tga/b", ".tga.", "tga"})
+  EXPECT_EQ(WhyNotAccepted(WriterOf(OutputFormat::kPng), StereoLayout::kWiggle,
+                           AnaglyphMethod::kGray),
+            "--layout wiggle cannot be written as PNG");
+  EXPECT_EQ(WhyNotAccepted(WriterOf(OutputFormat::kWebp),
+                           StereoLayout::kSideBySide, AnaglyphMethod::kGray),
+            "--layout sbs cannot be written as WebP, which holds the wiggle "
+            "only");
+  for (const char *name : {"a.bmp", "a", "a.tga/b", ".tga.", "tga"})
     EXPECT_FALSE(FormatOfName(name).has_value()) << name;
   for (const char *name : {"", "tgaa", "tif", ".png"})
     EXPECT_FALSE(FormatNamed(name).has_value()) << name;
-  EXPECT_EQ(FormatNames(), "tga, png, jpeg, mpo or jps");
-  EXPECT_EQ(ExtensionNames(), ".tga, .png, .jpg, .jpeg, .mpo or .jps");
+  EXPECT_EQ(FormatNames(), "tga, png, jpeg, mpo, jps, webp or gif");
+  EXPECT_EQ(ExtensionNames(),
+            ".tga, .png, .jpg, .jpeg, .mpo, .jps, .webp or .gif");
   // A TGA file's size is known before it is written: its header and pixels.
   EXPECT_EQ(WriterOf(OutputFormat::kTga).fileSize(7, 5), 18u + 3 * 7 * 5);
   EXPECT_EQ(WriterOf(OutputFormat::kPng).fileSize, nullptr);
@@ -133,7 +156,7 @@ TEST(WriterTableTest, WhatAWriterCannotHoldIsNamed) {
 }
 
 TEST(WriterTableTest, LayoutNamesLeadToTheirLayouts) {
-  ASSERT_EQ(StereoLayouts().size(), 8u);
+  ASSERT_EQ(StereoLayouts().size(), 9u);
   EXPECT_EQ(StereoLayouts()[0].layout, StereoLayout::kAnaglyph);
   for (const StereoLayoutEntry &entry : StereoLayouts()) {
     EXPECT_EQ(StereoLayoutNamed(entry.name), entry.layout);
@@ -142,7 +165,7 @@ TEST(WriterTableTest, LayoutNamesLeadToTheirLayouts) {
   for (const char *name : {"", "SBS", "sbs half", "half", "row"})
     EXPECT_FALSE(StereoLayoutNamed(name).has_value()) << '"' << name << '"';
   EXPECT_EQ(StereoLayoutNames(), "anaglyph, sbs, cross, over-under, sbs-half, "
-                                 "over-under-half, rows or columns");
+                                 "over-under-half, rows, columns or wiggle");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "batch/stereolayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -90,10 +91,28 @@ public:
       return Shown(Part(y % 2 == 0, x, y));
     case StereoLayout::kColumns:
       return Shown(Part(x % 2 == 0, x, y));
+    case StereoLayout::kWiggle:
+      return WiggleFrame(0, 2, x, y);
     case StereoLayout::kAnaglyph:
       break;
     }
     return {-1, -1, -1};
+  }
+
+  // Pixel (x, y) of distinct frame k of a wiggle of `count`: an eye's w x h
+  // part cut k / (count - 1) of the way from where the left eye's part lies
+  // in its picture, (x0 - dx, y0 - dy), to where the right eye's lies,
+  // (x0, y0), each offset rounded half away from 0, from the left eye up to
+  // the middle frame, the right one after.
+  Bgr WiggleFrame(int k, int count, int x, int y) const {
+    const auto part = [&](int offset) {
+      const double exact = double(offset) * k / (count - 1);
+      return static_cast<int>(exact < 0 ? -std::floor(-exact + 0.5)
+                                        : std::floor(exact + 0.5));
+    };
+    const int u = x0 - dx + part(dx) + x;
+    const int v = y0 - dy + part(dy) + y;
+    return Shown(2 * k <= count - 1 ? left(u, v) : right(u, v));
   }
 
 private:

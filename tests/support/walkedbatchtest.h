@@ -124,21 +124,32 @@ protected:
       std::string left;
       std::string right;
       std::string out;
+      std::vector<std::string> options = {};
     } pairs[] = {
         {"tga", left, right, "out.tga"},
         {"png", left, right, "out.png"},
         {"jpg", left, right, "out.jpg"},
         // Decoded side by side, the right eye on a thread of its own.
         {"jpeg eyes", Path("l.jpg"), Path("r.jpg"), "out.tga"},
+        // The frames encoded, mapped and compressed on threads of their own.
+        {"webp wiggle", left, right, "out.webp", {"--layout", "wiggle"}},
+        {"gif wiggle",
+         left,
+         right,
+         "out.gif",
+         {"--layout", "wiggle", "--frames", "3"}},
     };
     for (const auto &pair : pairs) {
-      ASSERT_TRUE(Unhindered({pair.left, pair.right, Path(pair.out)}));
+      const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), pair.options.begin(), pair.options.end());
+        return args;
+      };
+      ASSERT_TRUE(Unhindered(with({pair.left, pair.right, Path(pair.out)})));
       const std::string made = ReadBytes(Path(pair.out));
       Walk(
           pair.name,
           [&](const std::string &run) {
-            return std::vector<std::string>{pair.left, pair.right,
-                                            run + "/" + pair.out};
+            return with({pair.left, pair.right, run + "/" + pair.out});
           },
           [&](const std::string &run) {
             WriteBytes(run + "/" + pair.out, kOld);

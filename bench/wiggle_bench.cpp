@@ -1,0 +1,193 @@
+// Times tandem-batch making the wiggle of a 24-megapixel JPEG pair as an
+// animated WebP (lossy and lossless) and GIF file, beside the anaglyph of
+// the same pair to JPEG as the reference, and FFmpeg making the same
+// two-frame animations as a peer, in the same rounds. Each timing is a
+// fresh process; the figures are medians with the lowest and highest run.
+//
+//   wiggle_bench [--rounds N] [--size W H] [--dir TEMPDIR] [--no-ffmpeg]
+//
+// The pair is the shared stereo pair enlarged to W x H (6000 x 4000) with
+// ImageMagick, with mild noise as a camera's pictures have, as JPEG files
+// (quality 92, 4:2:0, as cameras write them); every run shifts the left
+// eye 20 pixels. FFmpeg is given the two eyes cropped to the same overlap
+// as two JPEG frames of their own (made beforehand, outside the timing),
+// and makes an animated WebP through libwebp_anim (libwebp's
+// WebPAnimEncoder, at its default method 4) and a GIF through palettegen
+// and paletteuse (its dithering, one palette). tandem-batch syncs its file
+// to the disk, FFmpeg does not: give a TEMPDIR on tmpfs (/dev/shm) to leave
+// the disk out.
+
+#include "bench/benchsupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &message) {
+  std::fprintf(stderr, "wiggle_bench: %s\n", message.c_str());
+  std::exit(1);
+}
+
+void Run(const std::string &command) {
+  if (std::system(command.c_str()) != 0)
+    Fail("failed: " + command);
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+struct Job {
+  std::string label;
+  std::vector<std::string> args;
+  std::string out;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  int rounds = 5;
+  int width = 6000;
+  int height = 4000;
+  std::string tempRoot = std::filesystem::temp_directory_path();
+  bool ffmpeg = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--size" && i + 2 < argc) {
+      width = std::atoi(argv[++i]);
+      height = std::atoi(argv[++i]);
+    } else if (arg == "--dir" && i + 1 < argc)
+      tempRoot = argv[++i];
+    else if (arg == "--no-ffmpeg")
+      ffmpeg = false;
+    else
+      Fail("usage: wiggle_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
+           "[--no-ffmpeg]");
+  }
+  if (!HaveProgram("convert"))
+    Fail("needs ImageMagick to make the pair: apt-get install imagemagick");
+  if (ffmpeg && !HaveProgram("ffmpeg")) {
+    std::printf("ffmpeg is not installed (apt-get install ffmpeg): ours "
+                "only\n");
+    ffmpeg = false;
+  }
+
+  std::string pattern = tempRoot + "/wiggle_bench.XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    Fail("cannot make a folder in " + tempRoot);
+  const std::string folder = pattern;
+  const std::string size =
+      std::to_string(width) + "x" + std::to_string(height) + "!";
+  for (const char *eye : {"L", "R"})
+    Run(std::string("convert '" LUMIVEX_DATA_DIR "/aloe_") + eye +
+        ".tga' -auto-orient -resize " + size +
+        " -seed 1 -attenuate 0.4 +noise Gaussian -sampling-factor 2x2 "
+        "-quality 92 '" +
+        folder + "/" + eye + ".jpg'");
+  // FFmpeg's frames: the left eye's part of the overlap of a shift of 20
+  // (its columns 0 .. width - 21) and the right eye's (20 .. width - 1).
+  constexpr int kShift = 20;
+  const std::string crop =
+      std::to_string(width - kShift) + "x" + std::to_string(height) + "+";
+  Run("convert '" + folder + "/L.jpg' -crop " + crop + "0+0 -quality 92 '" +
+      folder + "/frame1.jpg'");
+  Run("convert '" + folder + "/R.jpg' -crop " + crop + std::to_string(kShift) +
+      "+0 -quality 92 '" + folder + "/frame2.jpg'");
+
+  const std::string left = folder + "/L.jpg";
+  const std::string right = folder + "/R.jpg";
+  const std::string shift = std::to_string(kShift);
+  std::vector<Job> jobs = {
+      {"anaglyph to JPEG",
+       {TANDEM_BATCH, "--dx", shift, left, right, folder + "/anaglyph.jpg"},
+       folder + "/anaglyph.jpg"},
+      {"wiggle WebP",
+       {TANDEM_BATCH, "--layout", "wiggle", "--dx", shift, left, right,
+        folder + "/wiggle.webp"},
+       folder + "/wiggle.webp"},
+      {"wiggle WebP lossless",
+       {TANDEM_BATCH, "--layout", "wiggle", "--lossless", "--dx", shift, left,
+        right, folder + "/lossless.webp"},
+       folder + "/lossless.webp"},
+      {"wiggle GIF",
+       {TANDEM_BATCH, "--layout", "wiggle", "--dx", shift, left, right,
+        folder + "/wiggle.gif"},
+       folder + "/wiggle.gif"},
+      {"wiggle WebP --frames 4",
+       {TANDEM_BATCH, "--layout", "wiggle", "--frames", "4", "--dx", shift,
+        left, right, folder + "/frames4.webp"},
+       folder + "/frames4.webp"},
+  };
+  if (ffmpeg) {
+    const std::vector<std::string> input = {
+        "ffmpeg",     "-hide_banner",
+        "-loglevel",  "error",
+        "-nostdin",   "-y",
+        "-framerate", "7",
+        "-i",         folder + "/frame%d.jpg"};
+    std::vector<std::string> webp = input;
+    webp.insert(webp.end(),
+                {"-c:v", "libwebp_anim", "-lossless", "0", "-quality", "92",
+                 "-loop", "0", folder + "/ffmpeg.webp"});
+    jobs.push_back(
+        {"ffmpeg WebP (WebPAnimEncoder)", webp, folder + "/ffmpeg.webp"});
+    std::vector<std::string> gif = input;
+    gif.insert(gif.end(), {"-filter_complex",
+                           "split[a][b];[a]palettegen[p];[b][p]paletteuse",
+                           "-loop", "0", folder + "/ffmpeg.gif"});
+    jobs.push_back({"ffmpeg GIF (palettegen)", gif, folder + "/ffmpeg.gif"});
+  }
+
+  std::printf("pair: %d x %d JPEG (quality 92, 4:2:0), shifted %d; %u "
+              "cores; %d rounds, fresh processes\n",
+              width, height, kShift, std::thread::hardware_concurrency(),
+              rounds);
+  std::printf("load average before: %s\n", LoadAverage().c_str());
+  std::map<std::string, std::vector<double>> wall;
+  std::map<std::string, double> peak;
+  std::vector<std::size_t> order(jobs.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  for (int round = 0; round < rounds; ++round) {
+    // A different job goes first each round, so that none always meets a
+    // cold or a warm cache.
+    std::rotate(order.begin(), order.begin() + 1, order.end());
+    for (const std::size_t i : order) {
+      const ProcessRun run = RunFresh(jobs[i].args);
+      wall[jobs[i].label].push_back(run.seconds * 1000);
+      peak[jobs[i].label] = std::max(peak[jobs[i].label], run.peakMiB);
+    }
+  }
+  std::printf("load average after: %s\n\n", LoadAverage().c_str());
+
+  // A ratio round by round: both runs of a round met the same load.
+  const std::string reference = jobs[0].label;
+  std::printf("%-30s %21s %8s %8s %19s\n", "", "ms: median [min - max]", "MB",
+              "peak MiB", "x anaglyph [min-max]");
+  for (const Job &job : jobs) {
+    const Spread s = SpreadOf(wall[job.label]);
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < wall[job.label].size(); ++r)
+      ratios.push_back(wall[job.label][r] / wall[reference][r]);
+    const Spread ratio = SpreadOf(ratios);
+    std::printf("%-30s %7.0f [%5.0f - %5.0f] %8.1f %8.0f %7.2f [%4.2f-%4.2f]\n",
+                job.label.c_str(), s.median, s.low, s.high,
+                std::filesystem::file_size(job.out) / 1e6, peak[job.label],
+                ratio.median, ratio.low, ratio.high);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
