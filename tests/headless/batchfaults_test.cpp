@@ -203,7 +203,8 @@ TEST_F(BatchFaultsTest, OddFilesAndNamesAreToldForWhatTheyAre) {
        "the file name is longer than 255 bytes"},
       {{left, right, "/dev/null"},
        2,
-       "'/dev/null': not a .tga, .png, .jpg, .jpeg, .mpo, .jps, .webp or .gif name"},
+       "'/dev/null': not a .tga, .png, .jpg, .jpeg, .mpo, .jps, .webp or .gif "
+       "name"},
       {{left, right, Path("fifo.tga")}, 8, "is not a regular file"},
       {{left, right, Path("in/dir_R.tga")}, 8, "is a folder"},
       {{left, right, left}, 8, "OUT is the same file as LEFT"},
