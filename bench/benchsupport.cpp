@@ -113,6 +113,33 @@ bool HaveProgram(const std::string &name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+RoundTimes TimeInRounds(const std::vector<std::vector<std::string>> &commands,
+                        int rounds) {
+  RoundTimes times;
+  times.milliseconds.resize(commands.size());
+  times.peakMiB.resize(commands.size());
+  std::vector<std::size_t> order(commands.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  for (int round = 0; round < rounds; ++round) {
+    std::rotate(order.begin(), order.begin() + 1, order.end());
+    for (const std::size_t i : order) {
+      const ProcessRun run = RunFresh(commands[i]);
+      times.milliseconds[i].push_back(run.seconds * 1000);
+      times.peakMiB[i] = std::max(times.peakMiB[i], run.peakMiB);
+    }
+  }
+  return times;
+}
+
+Spread RatioByRound(const std::vector<double> &a,
+                    const std::vector<double> &b) {
+  std::vector<double> ratios;
+  for (std::size_t r = 0; r < a.size() && r < b.size(); ++r)
+    ratios.push_back(a[r] / b[r]);
+  return SpreadOf(ratios);
+}
+
 void BenchFail(const std::string &message) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
                message.c_str());

@@ -33,6 +33,20 @@ ProcessRun RunFresh(const std::vector<std::string> &args,
 
 bool HaveProgram(const std::string &name);
 
+// The wall times of each of `commands`, by command and round, in ms, and
+// its highest peak: each run `rounds` times in fresh processes, a different
+// one first each round, so that none always meets a cold or a warm cache.
+struct RoundTimes {
+  std::vector<std::vector<double>> milliseconds;
+  std::vector<double> peakMiB;
+};
+RoundTimes TimeInRounds(const std::vector<std::vector<std::string>> &commands,
+                        int rounds);
+
+// a / b round by round, as a median with its spread: both runs of a round
+// met the same load.
+Spread RatioByRound(const std::vector<double> &a, const std::vector<double> &b);
+
 // Ends the benchmark: `message` on the standard error after the program's
 // name, exit status 1.
 [[noreturn]] void BenchFail(const std::string &message);

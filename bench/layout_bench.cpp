@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -36,21 +35,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string &message) {
-  std::fprintf(stderr, "layout_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
 void Run(const std::string &command) {
   if (std::system(command.c_str()) != 0)
-    Fail("failed: " + command);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
+    BenchFail("failed: " + command);
 }
 
 // One layout of ours and FFmpeg's stereo3d modes for it.
@@ -113,7 +100,7 @@ std::vector<std::string> Ffmpeg(const std::string &left,
 DecodedPicture Read(const std::string &path) {
   DecodedPicture picture;
   if (!ReadPictureFile(path, picture).Ok())
-    Fail("cannot read " + path);
+    BenchFail("cannot read " + path);
   return picture;
 }
 
@@ -139,41 +126,35 @@ int LargestDifference(const DecodedPicture &ours, const DecodedPicture &theirs,
 } // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 5;
-  int width = 6000;
-  int height = 4000;
-  std::string tempRoot = std::filesystem::temp_directory_path();
+  PairBenchOptions options = DefaultPairBenchOptions();
+  options.rounds = 5;
   bool ffmpeg = true;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--size" && i + 2 < argc) {
-      width = std::atoi(argv[++i]);
-      height = std::atoi(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc)
-      tempRoot = argv[++i];
-    else if (arg == "--no-ffmpeg")
+    if (TakePairBenchOption(options, argc, argv, i))
+      continue;
+    if (arg == "--no-ffmpeg")
       ffmpeg = false;
     else if (arg == "--only" && i + 1 < argc)
       only = argv[++i];
     else
-      Fail("usage: layout_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
-           "[--no-ffmpeg] [--only tga|jpeg]");
+      BenchFail("usage: layout_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
+                "[--no-ffmpeg] [--only tga|jpeg]");
   }
+  const int rounds = options.rounds;
+  const int width = options.width;
+  const int height = options.height;
   if (!HaveProgram("convert"))
-    Fail("needs ImageMagick to make the pair: apt-get install imagemagick");
+    BenchFail(
+        "needs ImageMagick to make the pair: apt-get install imagemagick");
   if (ffmpeg && !HaveProgram("ffmpeg")) {
     std::printf("ffmpeg is not installed (apt-get install ffmpeg): ours "
                 "only\n");
     ffmpeg = false;
   }
 
-  std::string pattern = tempRoot + "/layout_bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    Fail("cannot make a folder in " + tempRoot);
-  const std::string folder = pattern;
+  const std::string folder = MakeBenchFolder(options.tempRoot, "layout_bench");
   const std::string size =
       std::to_string(width) + "x" + std::to_string(height) + "!";
   for (const char *eye : {"L", "R"}) {
@@ -239,30 +220,21 @@ int main(int argc, char **argv) {
   std::printf("pair: %d x %d, TGA and JPEG (quality 92, 4:2:0); %u cores; "
               "%d rounds, fresh processes\n",
               width, height, std::thread::hardware_concurrency(), rounds);
-  std::printf("load average before: %s\n", LoadAverage().c_str());
+  std::printf("load average before: %s\n", MachineLoad().c_str());
+  std::vector<std::vector<std::string>> commands;
+  for (const Job &job : jobs)
+    commands.push_back(job.args);
+  const RoundTimes times = TimeInRounds(commands, rounds);
   std::map<std::string, std::vector<double>> wall;
   std::map<std::string, double> peak;
-  std::vector<std::size_t> order(jobs.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  for (int round = 0; round < rounds; ++round) {
-    // A different job goes first each round, so that none always meets a
-    // cold or a warm cache.
-    std::rotate(order.begin(), order.begin() + 1, order.end());
-    for (const std::size_t i : order) {
-      const ProcessRun run = RunFresh(jobs[i].args);
-      wall[jobs[i].label].push_back(run.seconds * 1000);
-      peak[jobs[i].label] = std::max(peak[jobs[i].label], run.peakMiB);
-    }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    wall[jobs[i].label] = times.milliseconds[i];
+    peak[jobs[i].label] = times.peakMiB[i];
   }
-  std::printf("load average after: %s\n\n", LoadAverage().c_str());
+  std::printf("load average after: %s\n\n", MachineLoad().c_str());
 
-  // A ratio round by round: both runs of a round met the same load.
   const auto ratio = [&](const std::string &label, const std::string &to) {
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < wall[label].size(); ++r)
-      ratios.push_back(wall[label][r] / wall[to][r]);
-    return SpreadOf(ratios);
+    return RatioByRound(wall[label], wall[to]);
   };
   const auto megabytes = [](const std::string &path) {
     return std::filesystem::file_size(path) / 1e6;
@@ -320,7 +292,7 @@ int main(int argc, char **argv) {
       std::printf("%s against FFmpeg's %s: largest difference %d\n",
                   name.c_str(), theirs.c_str(), largest);
       if (largest < 0 || largest > tolerance)
-        Fail(name + " is not FFmpeg's picture");
+        BenchFail(name + " is not FFmpeg's picture");
     };
     const auto same = [](int x, int y) { return std::pair{x, y}; };
     check(

@@ -25,30 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-[[noreturn]] void Fail(const std::string &message) {
-  std::fprintf(stderr, "stereo_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
-void Run(const std::string &command) {
-  if (std::system(command.c_str()) != 0)
-    Fail("failed: " + command);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 struct Job {
   std::string label;
@@ -60,7 +42,7 @@ struct Job {
 DecodedPicture Read(const std::string &path) {
   DecodedPicture picture;
   if (!ReadPictureFile(path, picture).Ok())
-    Fail("cannot read " + path);
+    BenchFail("cannot read " + path);
   return picture;
 }
 
@@ -76,46 +58,34 @@ bool SamePixels(const DecodedPicture &a, const DecodedPicture &b) {
 } // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 7;
-  int width = 6000;
-  int height = 4000;
-  std::string tempRoot = std::filesystem::temp_directory_path();
+  PairBenchOptions options = DefaultPairBenchOptions();
   bool ffmpeg = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--size" && i + 2 < argc) {
-      width = std::atoi(argv[++i]);
-      height = std::atoi(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc)
-      tempRoot = argv[++i];
-    else if (arg == "--no-ffmpeg")
+    if (TakePairBenchOption(options, argc, argv, i))
+      continue;
+    if (arg == "--no-ffmpeg")
       ffmpeg = false;
     else
-      Fail("usage: stereo_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
-           "[--no-ffmpeg]");
+      BenchFail("usage: stereo_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
+                "[--no-ffmpeg]");
   }
+  const int rounds = options.rounds;
+  const int width = options.width;
+  const int height = options.height;
   if (!HaveProgram("convert"))
-    Fail("needs ImageMagick to make the pair: apt-get install imagemagick");
+    BenchFail(
+        "needs ImageMagick to make the pair: apt-get install imagemagick");
   if (ffmpeg && !HaveProgram("ffmpeg")) {
     std::printf("ffmpeg is not installed (apt-get install ffmpeg): ours "
                 "only\n");
     ffmpeg = false;
   }
 
-  std::string pattern = tempRoot + "/stereo_bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    Fail("cannot make a folder in " + tempRoot);
-  const std::string folder = pattern;
-  const std::string size =
-      std::to_string(width) + "x" + std::to_string(height) + "!";
+  const std::string folder = MakeBenchFolder(options.tempRoot, "stereo_bench");
   for (const char *eye : {"L", "R"})
-    Run(std::string("convert '" LUMIVEX_DATA_DIR "/aloe_") + eye +
-        ".tga' -auto-orient -resize " + size +
-        " -seed 1 -attenuate 0.4 +noise Gaussian -sampling-factor 2x2 "
-        "-quality 92 '" +
-        folder + "/" + eye + ".jpg'");
+    MakeCameraJpeg(std::string(LUMIVEX_DATA_DIR "/aloe_") + eye + ".tga", width,
+                   height, folder + "/" + eye + ".jpg");
   const std::string left = folder + "/L.jpg";
   const std::string right = folder + "/R.jpg";
   const auto at = [&](const std::string &name) { return folder + "/" + name; };
@@ -142,30 +112,21 @@ int main(int argc, char **argv) {
   std::printf("pair: %d x %d JPEG (quality 92, 4:2:0); ours written at "
               "quality 92, 4:4:4; %u cores; %d rounds, fresh processes\n",
               width, height, std::thread::hardware_concurrency(), rounds);
-  std::printf("load average before: %s\n", LoadAverage().c_str());
+  std::printf("load average before: %s\n", MachineLoad().c_str());
+  std::vector<std::vector<std::string>> commands;
+  for (const Job &job : jobs)
+    commands.push_back(job.args);
+  const RoundTimes times = TimeInRounds(commands, rounds);
   std::map<std::string, std::vector<double>> wall;
   std::map<std::string, double> peak;
-  std::vector<std::size_t> order(jobs.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  for (int round = 0; round < rounds; ++round) {
-    // A different job goes first each round, so that none always meets a
-    // cold or a warm cache.
-    std::rotate(order.begin(), order.begin() + 1, order.end());
-    for (const std::size_t i : order) {
-      const ProcessRun run = RunFresh(jobs[i].args);
-      wall[jobs[i].label].push_back(run.seconds * 1000);
-      peak[jobs[i].label] = std::max(peak[jobs[i].label], run.peakMiB);
-    }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    wall[jobs[i].label] = times.milliseconds[i];
+    peak[jobs[i].label] = times.peakMiB[i];
   }
-  std::printf("load average after: %s\n\n", LoadAverage().c_str());
+  std::printf("load average after: %s\n\n", MachineLoad().c_str());
 
-  // A ratio round by round: both runs of a round met the same load.
   const auto ratio = [&](const std::string &label, const std::string &to) {
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < wall[label].size(); ++r)
-      ratios.push_back(wall[label][r] / wall[to][r]);
-    return SpreadOf(ratios);
+    return RatioByRound(wall[label], wall[to]);
   };
   std::printf("%-20s %22s %7s %8s\n", "", "ms: median [min - max]", "MB",
               "peak MiB");
@@ -200,10 +161,10 @@ int main(int argc, char **argv) {
   // would count in their peaks.
   DecodedPicture eyes[2];
   if (!ReadStereoFile(at("o.mpo"), JpsOrder::kCrossEyed, eyes[0], eyes[1]).Ok())
-    Fail("cannot read the MPO file back");
+    BenchFail("cannot read the MPO file back");
   if (!SamePixels(eyes[0], Read(at("s_L.jpg"))) ||
       !SamePixels(eyes[1], Read(at("s_R.jpg"))))
-    Fail("the MPO file's pictures are not the split eyes");
+    BenchFail("the MPO file's pictures are not the split eyes");
   std::printf("the MPO file's pictures are the split eyes, pixel for pixel\n");
   std::filesystem::remove_all(folder);
   return 0;

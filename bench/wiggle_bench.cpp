@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -31,21 +30,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string &message) {
-  std::fprintf(stderr, "wiggle_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
 void Run(const std::string &command) {
   if (std::system(command.c_str()) != 0)
-    Fail("failed: " + command);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
+    BenchFail("failed: " + command);
 }
 
 struct Job {
@@ -57,46 +44,35 @@ struct Job {
 } // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 5;
-  int width = 6000;
-  int height = 4000;
-  std::string tempRoot = std::filesystem::temp_directory_path();
+  PairBenchOptions options = DefaultPairBenchOptions();
+  options.rounds = 5;
   bool ffmpeg = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--size" && i + 2 < argc) {
-      width = std::atoi(argv[++i]);
-      height = std::atoi(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc)
-      tempRoot = argv[++i];
-    else if (arg == "--no-ffmpeg")
+    if (TakePairBenchOption(options, argc, argv, i))
+      continue;
+    if (arg == "--no-ffmpeg")
       ffmpeg = false;
     else
-      Fail("usage: wiggle_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
-           "[--no-ffmpeg]");
+      BenchFail("usage: wiggle_bench [--rounds N] [--size W H] [--dir TEMPDIR] "
+                "[--no-ffmpeg]");
   }
+  const int rounds = options.rounds;
+  const int width = options.width;
+  const int height = options.height;
   if (!HaveProgram("convert"))
-    Fail("needs ImageMagick to make the pair: apt-get install imagemagick");
+    BenchFail(
+        "needs ImageMagick to make the pair: apt-get install imagemagick");
   if (ffmpeg && !HaveProgram("ffmpeg")) {
     std::printf("ffmpeg is not installed (apt-get install ffmpeg): ours "
                 "only\n");
     ffmpeg = false;
   }
 
-  std::string pattern = tempRoot + "/wiggle_bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    Fail("cannot make a folder in " + tempRoot);
-  const std::string folder = pattern;
-  const std::string size =
-      std::to_string(width) + "x" + std::to_string(height) + "!";
+  const std::string folder = MakeBenchFolder(options.tempRoot, "wiggle_bench");
   for (const char *eye : {"L", "R"})
-    Run(std::string("convert '" LUMIVEX_DATA_DIR "/aloe_") + eye +
-        ".tga' -auto-orient -resize " + size +
-        " -seed 1 -attenuate 0.4 +noise Gaussian -sampling-factor 2x2 "
-        "-quality 92 '" +
-        folder + "/" + eye + ".jpg'");
+    MakeCameraJpeg(std::string(LUMIVEX_DATA_DIR "/aloe_") + eye + ".tga", width,
+                   height, folder + "/" + eye + ".jpg");
   // FFmpeg's frames: the left eye's part of the overlap of a shift of 20
   // (its columns 0 .. width - 21) and the right eye's (20 .. width - 1).
   constexpr int kShift = 20;
@@ -155,34 +131,25 @@ int main(int argc, char **argv) {
               "cores; %d rounds, fresh processes\n",
               width, height, kShift, std::thread::hardware_concurrency(),
               rounds);
-  std::printf("load average before: %s\n", LoadAverage().c_str());
+  std::printf("load average before: %s\n", MachineLoad().c_str());
+  std::vector<std::vector<std::string>> commands;
+  for (const Job &job : jobs)
+    commands.push_back(job.args);
+  const RoundTimes times = TimeInRounds(commands, rounds);
   std::map<std::string, std::vector<double>> wall;
   std::map<std::string, double> peak;
-  std::vector<std::size_t> order(jobs.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  for (int round = 0; round < rounds; ++round) {
-    // A different job goes first each round, so that none always meets a
-    // cold or a warm cache.
-    std::rotate(order.begin(), order.begin() + 1, order.end());
-    for (const std::size_t i : order) {
-      const ProcessRun run = RunFresh(jobs[i].args);
-      wall[jobs[i].label].push_back(run.seconds * 1000);
-      peak[jobs[i].label] = std::max(peak[jobs[i].label], run.peakMiB);
-    }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    wall[jobs[i].label] = times.milliseconds[i];
+    peak[jobs[i].label] = times.peakMiB[i];
   }
-  std::printf("load average after: %s\n\n", LoadAverage().c_str());
+  std::printf("load average after: %s\n\n", MachineLoad().c_str());
 
-  // A ratio round by round: both runs of a round met the same load.
   const std::string reference = jobs[0].label;
   std::printf("%-30s %21s %8s %8s %19s\n", "", "ms: median [min - max]", "MB",
               "peak MiB", "x anaglyph [min-max]");
   for (const Job &job : jobs) {
     const Spread s = SpreadOf(wall[job.label]);
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < wall[job.label].size(); ++r)
-      ratios.push_back(wall[job.label][r] / wall[reference][r]);
-    const Spread ratio = SpreadOf(ratios);
+    const Spread ratio = RatioByRound(wall[job.label], wall[reference]);
     std::printf("%-30s %7.0f [%5.0f - %5.0f] %8.1f %8.0f %7.2f [%4.2f-%4.2f]\n",
                 job.label.c_str(), s.median, s.low, s.high,
                 std::filesystem::file_size(job.out) / 1e6, peak[job.label],
