@@ -2,9 +2,9 @@
 
 #include "batch/formats/exiforientation.h"
 #include "batch/formats/jpegheader.h"
+#include "batch/formats/libjpegmemory.h"
 #include "batch/formats/orientation.h"
 
-#include <cstring>
 #include <turbojpeg.h>
 
 namespace {
@@ -13,15 +13,9 @@ namespace {
 // could otherwise take minutes to decode from a few kilobytes.
 constexpr int kDecodeFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
 
-// libjpeg's JERR_OUT_OF_MEMORY: the decoder's own memory ran out, which is
-// no fault of the file.
-bool OutOfMemory(const char *reason) {
-  return std::strncmp(reason, "Insufficient memory", 19) == 0;
-}
-
 DecodeStatus DecoderFailure(tjhandle handle) {
   const char *reason = tjGetErrorStr2(handle);
-  if (OutOfMemory(reason))
+  if (LibjpegOutOfMemory(reason))
     return MemoryRefused();
   return Corrupt(reason);
 }

@@ -1,9 +1,9 @@
 #include "batch/formats/jpegencoder.h"
 
 #include "batch/formats/jpegmetadata.h"
+#include "batch/formats/libjpegmemory.h"
 
 #include <algorithm>
-#include <cstring>
 #include <turbojpeg.h>
 
 namespace {
@@ -47,10 +47,9 @@ std::size_t AfterJfif(const unsigned char *jpeg, std::size_t size) {
   return std::min(size, kStart + 2 + length);
 }
 
-// libjpeg's JERR_OUT_OF_MEMORY is the encoder's own memory running out.
 EncodeStatus CompressorFailure(tjhandle handle) {
   const char *reason = tjGetErrorStr2(handle);
-  if (std::strncmp(reason, "Insufficient memory", 19) == 0)
+  if (LibjpegOutOfMemory(reason))
     return MemoryShort();
   return EncoderFailed(reason);
 }

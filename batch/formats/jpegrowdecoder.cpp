@@ -1,10 +1,10 @@
 #include "batch/formats/jpegrowdecoder.h"
 
+#include "batch/formats/libjpegmemory.h"
 #include "batch/formats/orientation.h"
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <jpeglib.h>
 #include <vector>
 
@@ -64,7 +64,7 @@ struct JpegRowDecoder::State {
   // The status after a jump back: the decoder's own memory running out is
   // no fault of the file.
   DecodeStatus Failed() {
-    if (std::strncmp(message, "Insufficient memory", 19) == 0)
+    if (LibjpegOutOfMemory(message))
       failure = MemoryRefused();
     else
       failure = Corrupt(message);
