@@ -1,5 +1,6 @@
 #include "batch/formats/gifanimation.h"
 
+#include "batch/formats/joinedthreads.h"
 #include "batch/formats/quantizermemory.h"
 
 #include "platform/bytesink.h"
@@ -347,34 +348,6 @@ EncodeStatus WriteFile(const AnimationFrames &frames, const liq_palette &shared,
   }
   return file.End();
 }
-
-// Threads joined when they go, also when what made them ends in an
-// exception.
-class JoinedThreads {
-public:
-  JoinedThreads() = default;
-  JoinedThreads(const JoinedThreads &) = delete;
-  JoinedThreads &operator=(const JoinedThreads &) = delete;
-  ~JoinedThreads() { Join(); }
-
-  // `work` on a thread of its own, or on this one when no thread can be
-  // started now.
-  void Run(const std::function<void()> &work) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::exception &) {
-      work();
-    }
-  }
-  void Join() {
-    for (std::thread &thread : threads)
-      thread.join();
-    threads.clear();
-  }
-
-private:
-  std::vector<std::thread> threads;
-};
 
 // libimagequant runs parts of its work on OpenMP's threads, and libgomp
 // ends the process when it cannot start one (short of memory, say). The

@@ -1,5 +1,6 @@
 #include "batch/formats/webpanimation.h"
 
+#include "batch/formats/joinedthreads.h"
 #include "platform/bytesink.h"
 
 #include <webp/encode.h>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -108,18 +108,12 @@ void EncodeFrames(const AnimationFrames &frames, const WebpSettings &settings,
     }
   };
   const int threads = std::min(kFramesAtOnce, frames.distinct);
-  std::vector<std::thread> running;
   // A thread that cannot be started (no memory for its stack, say) leaves
-  // its frames to the threads that run.
-  try {
-    running.reserve(static_cast<std::size_t>(threads));
-    for (int i = 1; i < threads; ++i)
-      running.emplace_back(work);
-  } catch (const std::exception &) {
-  }
+  // the frames to this one and those that run.
+  JoinedThreads running;
+  for (int i = 1; i < threads; ++i)
+    running.Run(work);
   work();
-  for (std::thread &thread : running)
-    thread.join();
 }
 
 struct MuxHolder {
